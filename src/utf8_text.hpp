@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ordavin {
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points above
+// U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// The path as UTF-8 text, or nothing when its bytes are not valid UTF-8.
+std::optional<std::string> path_text(const std::filesystem::path& path);
+
+// The path as UTF-8 text, bytes that do not decode replaced by U+FFFD.
+std::string lossy_path_text(const std::filesystem::path& path);
+
+}  // namespace ordavin
