@@ -13,3 +13,9 @@ target_compile_definitions(ordavin_file_services_tests PRIVATE
 target_link_libraries(ordavin_file_services_tests PRIVATE
   ordavin_core PkgConfig::HTTPLIB ZLIB::ZLIB GTest::gtest_main)
 gtest_discover_tests(ordavin_file_services_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# The scripted dialogs exist only in the end-to-end variant of the host.
+if(ORDAVIN_E2E)
+  target_sources(ordavin_file_services_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/scripted_dialogs_test.cpp)
+endif()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+// The application's static context: fixed in the build, read-only while the program runs.
+namespace ordavin::app {
+
+inline constexpr std::string_view product_name = "Ordavin";
+inline constexpr std::string_view version = "0.1.0";
+// Reverse-domain identifier; also a component of the application-data folder.
+inline constexpr std::string_view identifier = "ru.ordavin.desktop";
+
+inline constexpr std::string_view window_label = "main";
+inline constexpr std::string_view window_title = "Ordavin — Учёт отходов";
+inline constexpr int window_width = 1400;
+inline constexpr int window_height = 900;
+inline constexpr int window_min_width = 1100;
+inline constexpr int window_min_height = 700;
+
+// The page is served on the application's own scheme; every other origin is foreign.
+inline constexpr std::string_view scheme = "ordavin";
+inline constexpr std::string_view origin = "ordavin://localhost";
+inline constexpr std::string_view start_url = "ordavin://localhost/index.html";
+// Development mode loads the page from the UI's development server instead.
+inline constexpr std::string_view dev_server_origin = "http://localhost:1430";
+
+// Name of the script message handler through which the page invokes commands.
+inline constexpr std::string_view bridge_handler = "ordavin";
+
+}  // namespace ordavin::app

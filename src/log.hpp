@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace ordavin {
+
+enum class LogLevel { debug, error };
+
+// Where log lines go. The platform backend routes them to the system's log; until then error
+// lines go to the standard error stream and debug lines nowhere.
+using LogSink = std::function<void(LogLevel, std::string_view)>;
+void set_log_sink(LogSink sink);
+
+void log_debug(std::string_view message);
+void log_error(std::string_view message);
+
+}  // namespace ordavin
