@@ -1,0 +1,116 @@
+#include "accounting_server.hpp"
+
+#include "request_log.hpp"
+#include "routes.hpp"
+#include "schema_migrations.hpp"
+#include "seed_data.hpp"
+#include "upload_form.hpp"
+
+namespace ordavin::server {
+
+namespace {
+
+// Worker threads: enough for every connection a desktop fleet of a pilot keeps open.
+constexpr std::size_t kWorkerThreads = 32;
+// Room for the multipart envelope around the largest file; a larger body is refused before it
+// is read.
+constexpr std::size_t kMaxBodyBytes = kMaxUploadBytes + 1024 * 1024;
+
+std::expected<void, std::string> check_writable(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return std::unexpected(dir.string() + ": " + error.message());
+  if (!std::filesystem::is_directory(dir, error)) {
+    return std::unexpected(dir.string() + ": not a folder");
+  }
+  const auto probe = dir / ".write-check";
+  {
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (file == nullptr) return std::unexpected(dir.string() + ": not writable");
+    std::fclose(file);
+  }
+  std::filesystem::remove(probe, error);
+  return {};
+}
+
+}  // namespace
+
+AccountingServer::AccountingServer(std::filesystem::path data_dir, std::string database_path)
+    : m_data_dir(std::move(data_dir)),
+      m_pool(std::move(database_path)),
+      m_files(m_data_dir / "files"),
+      m_context{m_pool, m_files},
+      m_router(m_http, m_context) {}
+
+std::expected<std::unique_ptr<AccountingServer>, std::string> AccountingServer::open(
+    const std::filesystem::path& data_dir) {
+  if (auto writable = check_writable(data_dir); !writable) {
+    return std::unexpected(writable.error());
+  }
+  std::unique_ptr<AccountingServer> server(
+      new AccountingServer(data_dir, (data_dir / "ordavin.db").string()));
+  if (auto files = server->m_files.open(); !files) return std::unexpected(files.error());
+  try {
+    auto db = server->m_pool.lease();
+    migrate_schema(*db);
+  } catch (const DatabaseError& error) {
+    return std::unexpected(error.what());
+  }
+  server->configure();
+  return server;
+}
+
+std::expected<void, std::string> AccountingServer::seed(const std::filesystem::path& seed_file) {
+  try {
+    auto db = m_pool.lease();
+    return apply_seed(*db, seed_file);
+  } catch (const DatabaseError& error) {
+    return std::unexpected(seed_file.string() + ": " + error.what());
+  }
+}
+
+void AccountingServer::configure() {
+  m_http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  m_http.set_payload_max_length(kMaxBodyBytes);
+  install_request_log(m_http);
+  // Errors that httplib produces itself (unknown path, oversized body) get the same JSON body
+  // as the handlers' own.
+  m_http.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        std::string detail = "Ошибка запроса";
+        if (response.status == 404) detail = "Не найдено";
+        if (response.status == 413) detail = "Файл больше 20 МБ";
+        send_outcome(fail(response.status, detail), response);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  add_auth_routes(m_router);
+  add_reference_routes(m_router);
+  add_batch_routes(m_router);
+  add_operation_routes(m_router);
+  add_document_routes(m_router);
+  add_reporting_routes(m_router);
+}
+
+std::expected<int, std::string> AccountingServer::bind(const std::string& host, int port) {
+  if (port == 0) {
+    const int bound = m_http.bind_to_any_port(host);
+    if (bound <= 0) return std::unexpected("cannot listen on " + host + ":0");
+    return bound;
+  }
+  if (!m_http.bind_to_port(host, port)) {
+    return std::unexpected("cannot listen on " + host + ":" + std::to_string(port) +
+                           " (address in use or not available)");
+  }
+  return port;
+}
+
+void AccountingServer::run() {
+  m_http.listen_after_bind();
+}
+
+void AccountingServer::stop() {
+  m_http.stop();
+}
+
+}  // namespace ordavin::server

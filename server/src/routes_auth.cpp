@@ -1,0 +1,105 @@
+#include <algorithm>
+
+#include "clock_text.hpp"
+#include "credentials.hpp"
+#include "routes.hpp"
+
+namespace ordavin::server {
+
+namespace {
+
+std::string lower_ascii(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  });
+  return text;
+}
+
+// Checked when the login is unknown, so that an unknown login costs as much time as a wrong
+// password and does not reveal which logins exist.
+const std::string& stand_in_hash() {
+  static const std::string hash = hash_password("stand-in password never used");
+  return hash;
+}
+
+struct Credentials {
+  std::string email;
+  std::string password;
+};
+
+std::expected<Credentials, Failure> read_credentials(const std::string& body) {
+  auto object = parse_object_body(body);
+  if (!object) return std::unexpected(object.error());
+  FieldErrors errors;
+  JsonFields fields(*object, errors);
+  auto email = fields.text("email", "Логин", Presence::required);
+  auto password = fields.text("password", "Пароль", Presence::required);
+  if (!errors.empty()) return std::unexpected(errors.failure());
+  return Credentials{lower_ascii(trim(*email)), std::move(*password)};
+}
+
+struct StoredUser {
+  std::int64_t id;
+  std::string password_hash;
+  std::string full_name;
+  std::string role;
+};
+
+std::optional<StoredUser> find_user(Connection& db, const std::string& email) {
+  auto row = db.query("SELECT id, password_hash, full_name, role FROM users WHERE email = ?");
+  row.bind(email);
+  if (!row.step()) return std::nullopt;
+  return StoredUser{row.integer(0), row.text(1), row.text(2), row.text(3)};
+}
+
+bool check_password(ServerContext& context, const std::optional<StoredUser>& user,
+                    const std::string& password) {
+  context.password_checks.acquire();
+  const bool ok = verify_password(user ? user->password_hash : stand_in_hash(), password);
+  context.password_checks.release();
+  return ok && user.has_value();
+}
+
+Outcome login(Call& call) {
+  auto credentials = read_credentials(call.request.body);
+  if (!credentials) return std::unexpected(credentials.error());
+  const auto user = find_user(call.db, credentials->email);
+  if (!check_password(call.context, user, credentials->password)) {
+    return fail(401, "Неверный логин или пароль");
+  }
+  const std::string token = new_session_token();
+  return call
+      .write([&]() -> Outcome {
+        const std::int64_t now = now_epoch_seconds();
+        call.db.query("DELETE FROM sessions WHERE expires_at <= ?").bind(now).run();
+        call.db.query("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES (?, ?, ?)")
+            .bind(token_digest(token), user->id, now + kSessionSeconds)
+            .run();
+        return Answer{200, json{{"access_token", token},
+                                {"token_type", "bearer"},
+                                {"expires_in", kSessionSeconds},
+                                {"role", user->role},
+                                {"full_name", user->full_name}}};
+      })
+      .outcome;
+}
+
+Outcome current_user(Call& call) {
+  const SessionUser& user = *call.user;
+  return Answer{200, json{{"id", user.id},
+                          {"email", user.email},
+                          {"full_name", user.full_name},
+                          {"role", role_text(user.role)}}};
+}
+
+}  // namespace
+
+void add_auth_routes(Router& router) {
+  router.get("core/health", std::nullopt, [](Call&) -> Outcome {
+    return Answer{200, json{{"status", "ok"}}};
+  });
+  router.post("auth/login", std::nullopt, login);
+  router.get("auth/user", Right::read, current_user);
+}
+
+}  // namespace ordavin::server

@@ -1,0 +1,360 @@
+#include <cmath>
+#include <map>
+
+#include "batch_records.hpp"
+#include "clock_text.hpp"
+#include "routes.hpp"
+#include "tons.hpp"
+
+namespace ordavin::server {
+
+namespace {
+
+constexpr std::size_t kMaxCodeLength = 64;
+constexpr std::size_t kMinNoteLength = 3;
+
+// Tons per unit of each volume unit: a cubic metre counts as 1.5 t and a litre as 1 kg.
+std::optional<double> tons_per_unit(const std::string& unit) {
+  static const std::map<std::string, double> factors = {
+      {"t", 1.0}, {"kg", 0.001}, {"m3", 1.5}, {"l", 0.001}};
+  const auto found = factors.find(unit);
+  if (found == factors.end()) return std::nullopt;
+  return found->second;
+}
+
+struct NewBatch {
+  std::string code;
+  std::string name;
+  std::string fkko_code;
+  std::int64_t hazard_class = 0;
+  double volume = 0;
+  std::string volume_unit;
+  std::int64_t received_grams = 0;
+  std::int64_t storage_deadline_hours = 0;
+  std::optional<std::string> source_department;
+  std::optional<std::string> composition;
+  std::optional<std::int64_t> organization_id;
+};
+
+std::optional<std::string> non_empty(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string trimmed = trim(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+void check_volume(NewBatch& batch, std::optional<double> volume, std::optional<double> sent_tons,
+                  FieldErrors& errors) {
+  const auto factor = tons_per_unit(batch.volume_unit);
+  if (!volume) return;
+  if (*volume <= 0) {
+    errors.add("volume", "Объём: должен быть больше 0", "greater_than");
+    return;
+  }
+  batch.volume = *volume;
+  if (!factor) return;
+  const auto grams = tons_to_grams(*volume * *factor);
+  if (!grams) {
+    errors.add("volume", "Объём: слишком мал или слишком велик", "value_error");
+    return;
+  }
+  batch.received_grams = *grams;
+  // The client works the tons out with the same factors; a different figure is a fault of
+  // the client that must not reach the balance.
+  if (sent_tons && tons_to_grams(*sent_tons) != grams) {
+    errors.add(
+        "volume_tons",
+        "Объём в тоннах: не соответствует объёму и единице (ожидается " + tons_text(*grams) + ")",
+        "value_error");
+  }
+}
+
+std::expected<NewBatch, Failure> read_new_batch(const std::string& body) {
+  auto object = parse_object_body(body);
+  if (!object) return std::unexpected(object.error());
+  FieldErrors errors;
+  JsonFields fields(*object, errors);
+  NewBatch batch;
+  if (auto code = fields.text("code", "Код партии", Presence::required)) {
+    batch.code = trim(*code);
+    if (batch.code.empty()) {
+      errors.add("code", "Код партии: не может быть пустым", "string_too_short");
+    } else if (batch.code.size() > kMaxCodeLength) {
+      errors.add("code", "Код партии: не длиннее 64 символов", "string_too_long");
+    }
+  }
+  batch.name = trim(fields.text("name", "Наименование", Presence::required).value_or(""));
+  batch.fkko_code = trim(fields.text("fkko_code", "Код ФККО", Presence::required).value_or(""));
+  if (auto hazard = fields.integer("hazard_class", "Класс опасности", Presence::required)) {
+    if (*hazard < 1 || *hazard > 5) {
+      errors.add("hazard_class", "Класс опасности: допустимы значения от 1 до 5", "int_range");
+    }
+    batch.hazard_class = *hazard;
+  }
+  const auto volume = fields.number("volume", "Объём", Presence::required);
+  if (auto unit = fields.text("volume_unit", "Единица объёма", Presence::required)) {
+    batch.volume_unit = *unit;
+    if (!tons_per_unit(*unit)) {
+      errors.add("volume_unit", "Единица объёма: допустимы t, kg, m3, l", "enum");
+    }
+  }
+  const auto sent_tons = fields.number("volume_tons", "Объём в тоннах", Presence::optional);
+  check_volume(batch, volume, sent_tons, errors);
+  if (auto hours =
+          fields.integer("storage_deadline_hours", "Срок хранения (ч)", Presence::required)) {
+    if (*hours < 0) {
+      errors.add("storage_deadline_hours", "Срок хранения (ч): не может быть отрицательным",
+                 "greater_than_equal");
+    }
+    batch.storage_deadline_hours = *hours;
+  }
+  batch.source_department =
+      non_empty(fields.text("source_department", "Подразделение", Presence::optional));
+  batch.composition = non_empty(fields.text("composition", "Состав отходов", Presence::optional));
+  batch.organization_id = fields.integer("organization_id", "organization_id", Presence::optional);
+  if (!errors.empty()) return std::unexpected(errors.failure());
+  return batch;
+}
+
+bool exists(Connection& db, const std::string& sql, const auto& value) {
+  auto row = db.query(sql);
+  row.bind(value);
+  return row.step();
+}
+
+Outcome insert_batch(Call& call, const NewBatch& batch) {
+  if (exists(call.db, "SELECT 1 FROM batches WHERE code = ?", batch.code)) {
+    return fail(409, "Партия с кодом " + batch.code + " уже существует");
+  }
+  if (batch.organization_id &&
+      !exists(call.db, "SELECT 1 FROM organizations WHERE id = ?", *batch.organization_id)) {
+    return fail_field("organization_id", "organization_id: организация не найдена");
+  }
+  const std::int64_t now = now_epoch_seconds();
+  call.db
+      .query(
+          "INSERT INTO batches (code, name, fkko_code, hazard_class, status, volume, volume_unit, "
+          "received_grams, remaining_grams, received_at, received_epoch, storage_deadline_hours, "
+          "source_department, composition, organization_id, created_by) "
+          "VALUES (?, ?, ?, ?, 'accepted', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind(batch.code, batch.name, batch.fkko_code, batch.hazard_class, batch.volume,
+            batch.volume_unit, batch.received_grams, batch.received_grams, iso_local_time(now), now,
+            batch.storage_deadline_hours, batch.source_department, batch.composition,
+            batch.organization_id, call.user->id)
+      .run();
+  return Answer{201, *load_batch(call.db, call.db.last_insert_id())};
+}
+
+Outcome create_batch(Call& call) {
+  auto batch = read_new_batch(call.request.body);
+  if (!batch) return std::unexpected(batch.error());
+  return call.write([&] { return insert_batch(call, *batch); }).outcome;
+}
+
+struct BatchFilter {
+  std::optional<std::string> status;
+  std::optional<std::string> date_from;
+  std::optional<std::string> date_to;
+  std::optional<std::string> source_department;
+};
+
+std::expected<BatchFilter, Failure> read_filter(const httplib::Request& request) {
+  FieldErrors errors;
+  auto param = [&](const std::string& key) -> std::optional<std::string> {
+    if (!request.has_param(key)) return std::nullopt;
+    std::string value = trim(request.get_param_value(key));
+    if (value.empty()) return std::nullopt;
+    return value;
+  };
+  BatchFilter filter{param("status"), param("date_from"), param("date_to"),
+                     param("source_department")};
+  for (const auto& [key, value] :
+       {std::pair{"date_from", filter.date_from}, std::pair{"date_to", filter.date_to}}) {
+    if (value && !is_calendar_date(*value)) {
+      errors.add(key, std::string(key) + ": ожидается дата ГГГГ-ММ-ДД", "date_type");
+    }
+  }
+  if (!errors.empty()) return std::unexpected(errors.failure());
+  return filter;
+}
+
+// The filter as SQL over batches `b`: every condition is bound, none is spliced in.
+const std::string kFilterWhere =
+    "(?1 IS NULL OR lower(b.status) = lower(?1)) AND (?2 IS NULL OR substr(b.received_at, 1, "
+    "10) >= ?2) AND (?3 IS NULL OR substr(b.received_at, 1, 10) <= ?3) AND (?4 IS NULL OR "
+    "b.source_department = ?4)";
+
+Outcome list_batches(Call& call) {
+  auto filter = read_filter(call.request);
+  if (!filter) return std::unexpected(filter.error());
+  return call.read([&]() -> Outcome {
+    json list = json::array();
+    std::map<std::int64_t, std::size_t> position;
+    {
+      auto rows = call.db.query("SELECT " + kBatchColumns + " FROM batches b WHERE " +
+                                kFilterWhere + " ORDER BY b.id DESC");
+      rows.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
+      while (rows.step()) {
+        position[rows.integer(0)] = list.size();
+        list.push_back(batch_json(rows));
+      }
+    }
+    auto docs = call.db.query(
+        "SELECT d.batch_id, d.id, d.document_type, d.file_name, d.size, d.created_at "
+        "FROM batch_documents d JOIN batches b ON b.id = d.batch_id WHERE " +
+        kFilterWhere + " ORDER BY d.id");
+    docs.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
+    while (docs.step()) {
+      list[position.at(docs.integer(0))]["documents"].push_back(document_json(docs, 1));
+    }
+    return Answer{200, list};
+  });
+}
+
+struct BatchState {
+  std::string code;
+  std::string status;
+  std::optional<std::int64_t> hazard_class;
+};
+
+std::optional<BatchState> batch_state(Connection& db, std::int64_t id) {
+  auto row = db.query("SELECT code, status, hazard_class FROM batches WHERE id = ?");
+  row.bind(id);
+  if (!row.step()) return std::nullopt;
+  return BatchState{row.text(0), row.text(1), row.optional_integer(2)};
+}
+
+// A decision of the ecologist: `accepted` batches only, recorded in the history.
+struct Decision {
+  std::string operation_type;  // classify or reject
+  std::string new_status;
+  std::string note;
+  std::optional<std::int64_t> new_hazard_class;
+};
+
+Outcome decide(Call& call, std::int64_t id, const Decision& decision) {
+  const auto state = batch_state(call.db, id);
+  if (!state) return fail(404, "Партия не найдена");
+  if (state->status != "accepted") {
+    return fail(
+        409, "Партия " + state->code + " не ожидает классификации (статус: " + state->status + ")");
+  }
+  const auto new_class =
+      decision.new_hazard_class ? decision.new_hazard_class : state->hazard_class;
+  call.db.query("UPDATE batches SET status = ?, hazard_class = ? WHERE id = ?")
+      .bind(decision.new_status, new_class, id)
+      .run();
+  call.db
+      .query(
+          "INSERT INTO classification_history (batch_id, operation_type, operation_at, notes, "
+          "user_id, user_name, old_hazard_class, new_hazard_class) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind(id, decision.operation_type, iso_local_time(now_epoch_seconds()), decision.note,
+            call.user->id, call.user->full_name, state->hazard_class, new_class)
+      .run();
+  return Answer{200, *load_batch(call.db, id)};
+}
+
+std::expected<std::string, Failure> read_note(JsonFields& fields, FieldErrors& errors,
+                                              const std::string& key, const std::string& label,
+                                              const std::string& too_short) {
+  auto note = fields.text(key, label, Presence::required);
+  if (note && trim(*note).size() < kMinNoteLength) errors.add(key, too_short, "string_too_short");
+  if (!errors.empty()) return std::unexpected(errors.failure());
+  return trim(*note);
+}
+
+Outcome classify(Call& call) {
+  const auto id = call.path_id(1);
+  if (!id) return fail(404, "Партия не найдена");
+  auto object = parse_object_body(call.request.body);
+  if (!object) return std::unexpected(object.error());
+  FieldErrors errors;
+  JsonFields fields(*object, errors);
+  auto hazard = fields.integer("hazard_class", "Класс опасности", Presence::required);
+  if (hazard && (*hazard < 1 || *hazard > 5)) {
+    errors.add("hazard_class", "Класс опасности: допустимы значения от 1 до 5", "int_range");
+  }
+  auto note = read_note(fields, errors, "classification_note", "Заключение",
+                        "Заключение — минимум 3 символа");
+  if (!note) return std::unexpected(note.error());
+  return call.write([&] {
+               return decide(call, *id, {"classify", "classified", *note, hazard});
+             })
+      .outcome;
+}
+
+Outcome reject(Call& call) {
+  const auto id = call.path_id(1);
+  if (!id) return fail(404, "Партия не найдена");
+  auto object = parse_object_body(call.request.body);
+  if (!object) return std::unexpected(object.error());
+  FieldErrors errors;
+  JsonFields fields(*object, errors);
+  auto reason =
+      read_note(fields, errors, "reason", "Причина", "Причина отклонения — минимум 3 символа");
+  if (!reason) return std::unexpected(reason.error());
+  return call
+      .write([&] {
+        return decide(call, *id, {"reject", "rejected", *reason, std::nullopt});
+      })
+      .outcome;
+}
+
+Outcome classification_history(Call& call) {
+  const auto id = call.path_id(1);
+  if (!id) return fail(404, "Партия не найдена");
+  return call.read([&]() -> Outcome {
+    if (!batch_state(call.db, *id)) return fail(404, "Партия не найдена");
+    auto rows = call.db.query(
+        "SELECT id, batch_id, operation_type, operation_at, notes, user_name, old_hazard_class, "
+        "new_hazard_class FROM classification_history WHERE batch_id = ? ORDER BY id");
+    rows.bind(*id);
+    json list = json::array();
+    while (rows.step()) {
+      list.push_back(json{
+          {"id", rows.integer(0)},
+          {"batch_id", rows.integer(1)},
+          {"operation_type", rows.text(2)},
+          {"operation_at", rows.text(3)},
+          {"notes", rows.text(4)},
+          {"user_name", rows.text(5)},
+          {"old_hazard_class", rows.is_null(6) ? json(nullptr) : json(rows.integer(6))},
+          {"new_hazard_class", rows.is_null(7) ? json(nullptr) : json(rows.integer(7))},
+      });
+    }
+    return Answer{200, list};
+  });
+}
+
+Outcome balance(Call& call) {
+  const auto id = call.path_id(1);
+  if (!id) return fail(404, "Партия не найдена");
+  return call.read([&]() -> Outcome {
+    auto row = call.db.query(
+        "SELECT id, code, status, received_grams, processed_grams, disposed_grams, "
+        "remaining_grams FROM batches WHERE id = ?");
+    row.bind(*id);
+    if (!row.step()) return fail(404, "Партия не найдена");
+    return Answer{200, json{{"batch_id", row.integer(0)},
+                            {"batch_code", row.text(1)},
+                            {"status", row.text(2)},
+                            {"received_tons", grams_to_tons(row.integer(3))},
+                            {"processed_tons", grams_to_tons(row.integer(4))},
+                            {"disposed_tons", grams_to_tons(row.integer(5))},
+                            {"remaining_tons", grams_to_tons(row.integer(6))}}};
+  });
+}
+
+}  // namespace
+
+void add_batch_routes(Router& router) {
+  router.get("accounting/batches", Right::read, list_batches);
+  router.post("accounting/batches", Right::register_batches, create_batch);
+  router.patch(R"(accounting/batches/(\d+)/classify)", Right::classify, classify);
+  router.patch(R"(accounting/batches/(\d+)/reject)", Right::classify, reject);
+  router.get(R"(accounting/batches/(\d+)/classification-history)", Right::read,
+             classification_history);
+  router.get(R"(accounting/batches/(\d+)/balance)", Right::read, balance);
+}
+
+}  // namespace ordavin::server

@@ -1,0 +1,83 @@
+#include "batch_records.hpp"
+#include "clock_text.hpp"
+#include "routes.hpp"
+#include "upload_form.hpp"
+
+namespace ordavin::server {
+
+namespace {
+
+constexpr std::size_t kMaxTypeLength = 64;
+
+bool batch_exists(Connection& db, std::int64_t id) {
+  auto row = db.query("SELECT 1 FROM batches WHERE id = ?");
+  row.bind(id);
+  return row.step();
+}
+
+Outcome upload_document(Call& call) {
+  const auto batch_id = call.path_id(1);
+  if (!batch_id || !batch_exists(call.db, *batch_id)) return fail(404, "Партия не найдена");
+  FieldErrors errors;
+  UploadForm form(call.request, errors);
+  if (auto not_form = form.check_is_form()) return std::unexpected(*not_form);
+  const auto type = form.text("document_type", "Тип документа", Presence::required);
+  if (type && type->size() > kMaxTypeLength) {
+    errors.add("document_type", "Тип документа: не длиннее 64 символов", "string_too_long");
+  }
+  const auto file = form.file("file");
+  if (!errors.empty()) return std::unexpected(errors.failure());
+  if (auto too_large = UploadForm::check_size(*file)) return std::unexpected(*too_large);
+
+  // The file is stored before the transaction so that the write lock is not held during disk
+  // I/O; it is removed again when the record is not committed.
+  auto stored = call.context.files.save(*file->bytes);
+  if (!stored) throw std::runtime_error("cannot store an upload: " + stored.error());
+  auto written = call.write([&]() -> Outcome {
+    const std::string created_at = iso_local_time(now_epoch_seconds());
+    call.db
+        .query(
+            "INSERT INTO batch_documents (batch_id, document_type, file_name, stored_name, size, "
+            "created_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bind(*batch_id, *type, file->file_name, *stored,
+              static_cast<std::int64_t>(file->bytes->size()), created_at, call.user->id)
+        .run();
+    return Answer{201, json{{"id", call.db.last_insert_id()},
+                            {"batch_id", *batch_id},
+                            {"document_type", *type},
+                            {"file_name", file->file_name},
+                            {"size", file->bytes->size()},
+                            {"created_at", created_at}}};
+  });
+  if (written.replayed || !written.outcome) call.context.files.remove(*stored);
+  return written.outcome;
+}
+
+Outcome download_document(Call& call) {
+  const auto batch_id = call.path_id(1);
+  const auto document_id = call.path_id(2);
+  if (!batch_id || !document_id) return fail(404, "Документ не найден");
+  std::string stored_name;
+  std::string file_name;
+  {
+    auto row = call.db.query(
+        "SELECT stored_name, file_name FROM batch_documents WHERE id = ? AND batch_id = ?");
+    row.bind(*document_id, *batch_id);
+    if (!row.step()) return fail(404, "Документ не найден");
+    stored_name = row.text(0);
+    file_name = row.text(1);
+  }
+  auto bytes = call.context.files.read(stored_name);
+  if (!bytes) throw std::runtime_error("stored document missing: " + bytes.error());
+  return Answer{200, FileBody{std::move(*bytes), file_name}};
+}
+
+}  // namespace
+
+void add_document_routes(Router& router) {
+  router.post(R"(accounting/batches/(\d+)/documents)", Right::read, upload_document);
+  router.get(R"(accounting/batches/(\d+)/documents/(\d+)/download)", Right::read,
+             download_document);
+}
+
+}  // namespace ordavin::server
