@@ -40,18 +40,19 @@ class ScriptedDialogsTest : public ::testing::Test {
 
 TEST_F(ScriptedDialogsTest, AnswersSaveDialogsInOrderThenCancels) {
   write_script({{"save", {"/tmp/a.xlsx", nullptr}}, {"record", m_record.string()}});
-  const SaveDialogRequest request{.suggested_name = "Отчёт.xlsx",
-                                  .filters = {{"Excel", {"xlsx"}}},
-                                  .title = ""};
-  EXPECT_EQ(m_dialogs.save_dialog(request).value(), std::optional<std::filesystem::path>("/tmp/a.xlsx"));
+  const SaveDialogRequest request{
+      .suggested_name = "Отчёт.xlsx", .filters = {{"Excel", {"xlsx"}}}, .title = ""};
+  EXPECT_EQ(m_dialogs.save_dialog(request).value(),
+            std::optional<std::filesystem::path>("/tmp/a.xlsx"));
   EXPECT_EQ(m_dialogs.save_dialog(request).value(), std::nullopt);
   EXPECT_EQ(m_dialogs.save_dialog(request).value(), std::nullopt);
   EXPECT_TRUE(m_inner.save_requests.empty());
 
   const auto lines = recorded(m_record);
   ASSERT_EQ(lines.size(), 3U);
-  EXPECT_EQ(lines[0].dump(),
-            R"({"dialog":"save","suggested_name":"Отчёт.xlsx","title":"","filters":[{"name":"Excel","extensions":["xlsx"]}]})");
+  EXPECT_EQ(
+      lines[0].dump(),
+      R"({"dialog":"save","suggested_name":"Отчёт.xlsx","title":"","filters":[{"name":"Excel","extensions":["xlsx"]}]})");
 }
 
 TEST_F(ScriptedDialogsTest, AnswersOpenDialogsAndTheLauncherWithoutStartingAnything) {
@@ -74,16 +75,19 @@ TEST_F(ScriptedDialogsTest, AnswersOpenDialogsAndTheLauncherWithoutStartingAnyth
 
 TEST_F(ScriptedDialogsTest, RereadsTheScriptSoAnswersCanBeAddedWhileRunning) {
   write_script({{"save", {"/tmp/first.pdf"}}});
-  EXPECT_EQ(m_dialogs.save_dialog({}).value(), std::optional<std::filesystem::path>("/tmp/first.pdf"));
+  EXPECT_EQ(m_dialogs.save_dialog({}).value(),
+            std::optional<std::filesystem::path>("/tmp/first.pdf"));
   write_script({{"save", {"/tmp/first.pdf", "/tmp/second.pdf"}}});
-  EXPECT_EQ(m_dialogs.save_dialog({}).value(), std::optional<std::filesystem::path>("/tmp/second.pdf"));
+  EXPECT_EQ(m_dialogs.save_dialog({}).value(),
+            std::optional<std::filesystem::path>("/tmp/second.pdf"));
 }
 
 TEST_F(ScriptedDialogsTest, FailsEveryRequestWhenTheScriptIsMissingOrBroken) {
   EXPECT_TRUE(m_dialogs.save_dialog({}).error().starts_with("Сценарий диалогов: "));
   ASSERT_TRUE(write_file_replacing(m_script, "[1,2"));
   EXPECT_TRUE(m_dialogs.open_dialog({}).error().starts_with("Сценарий диалогов: "));
-  EXPECT_TRUE(m_dialogs.open_with_default_application("/x").error().starts_with("Сценарий диалогов: "));
+  EXPECT_TRUE(
+      m_dialogs.open_with_default_application("/x").error().starts_with("Сценарий диалогов: "));
 }
 
 TEST_F(ScriptedDialogsTest, PassesEverythingElseToThePlatform) {
