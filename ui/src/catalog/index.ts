@@ -1,0 +1,10 @@
+export {
+  CATALOG_UNAVAILABLE_TEXT,
+  EMPTY_CATALOG_TEXT,
+  loadCatalog,
+  loadRegistrableCatalog,
+  preloadCatalog,
+} from "./catalogModel";
+export { applyHidingRule, sortCatalog } from "./catalogOrder";
+export { searchCatalog, searchRegistrable } from "./catalogSearch";
+export type { FkkoEntry, RegistrableEntry, RegistrableItem, WasteType } from "./fkkoEntry";

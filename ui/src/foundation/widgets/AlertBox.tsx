@@ -1,0 +1,13 @@
+import type { ComponentProps } from "react";
+
+export type AlertKind = "error" | "success" | "warning" | "info";
+
+export interface AlertBoxProps extends ComponentProps<"div"> {
+  kind: AlertKind;
+}
+
+/** A bordered message box; errors are announced at once, the others politely. */
+export function AlertBox({ kind, className, ...props }: AlertBoxProps) {
+  const classes = [`alert alert-${kind}`, className].filter(Boolean).join(" ");
+  return <div role={kind === "error" ? "alert" : "status"} className={classes} {...props} />;
+}
