@@ -8,6 +8,6 @@ export interface AlertBoxProps extends ComponentProps<"div"> {
 
 /** A bordered message box; errors are announced at once, the others politely. */
 export function AlertBox({ kind, className, ...props }: AlertBoxProps) {
-  const classes = [`alert alert-${kind}`, className].filter(Boolean).join(" ");
+  const classes = [`alert-${kind}`, className].filter(Boolean).join(" ");
   return <div role={kind === "error" ? "alert" : "status"} className={classes} {...props} />;
 }
