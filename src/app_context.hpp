@@ -24,6 +24,15 @@ inline constexpr std::string_view start_url = "ordavin://localhost/index.html";
 // Development mode loads the page from the UI's development server instead.
 inline constexpr std::string_view dev_server_origin = "http://localhost:1430";
 
+// Served with every document: the page may load scripts, styles, images, fonts and data only
+// from its own origin (images and fonts also from data: and blob: URLs it made itself), and
+// may not be framed or post forms elsewhere.
+inline constexpr std::string_view content_security_policy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
+    "worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'self'; "
+    "frame-ancestors 'none'";
+
 // Name of the script message handler through which the page invokes commands.
 inline constexpr std::string_view bridge_handler = "ordavin";
 

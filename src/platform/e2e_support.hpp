@@ -1,0 +1,17 @@
+#pragma once
+
+#include "command_table.hpp"
+#include "platform/host_window.hpp"
+
+// Hooks of the end-to-end variant of the host; release builds contain none of them.
+namespace ordavin::gtk::e2e {
+
+// Commands the end-to-end tests and benchmarks drive the bridge with: `e2e_echo` (main thread,
+// returns its `text`) and `e2e_text` (task, returns a text of `length` bytes).
+void register_e2e_commands(CommandTable& table);
+
+// With ORDAVIN_E2E_EXIT_ON_FIRST_SCRIPT set, the process prints "first-script {µs}" (the
+// monotonic clock when the page's first script ran) and ends at once: the start-up benchmark.
+void install_first_script_exit(HostWindow& window);
+
+}  // namespace ordavin::gtk::e2e

@@ -1,0 +1,224 @@
+#include "host_window.hpp"
+
+#include <fmt/core.h>
+#include <libsoup/soup.h>
+
+#include <utility>
+
+#include "app_context.hpp"
+#include "log.hpp"
+#include "navigation.hpp"
+
+namespace ordavin::gtk {
+namespace {
+
+// Holds a pending reply until the command answers, always on the main thread.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : m_reply(webkit_script_message_reply_ref(reply)),
+        m_context(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  PendingReply(PendingReply&&) = delete;
+  PendingReply& operator=(PendingReply&&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(m_reply);
+    g_object_unref(m_context);
+  }
+
+  void send(const CommandResult& result) const {
+    if (!result) {
+      webkit_script_message_reply_return_error_message(m_reply, result.error().c_str());
+      return;
+    }
+    // Texts that are not valid UTF-8 cannot reach the page as they are; they arrive with
+    // U+FFFD in place of the broken bytes.
+    const std::string json = result->dump(-1, ' ', false, Json::error_handler_t::replace);
+    const GObjectPtr<JSCValue> value(jsc_value_new_from_json(m_context, json.c_str()));
+    webkit_script_message_reply_return_value(m_reply, value.get());
+  }
+
+ private:
+  WebKitScriptMessageReply* m_reply;
+  JSCContext* m_context;
+};
+
+void finish_with_bytes(WebKitURISchemeRequest* request, ServedAsset asset) {
+  const auto size = static_cast<gint64>(asset.bytes.size());
+  auto* owned = new std::string(std::move(asset.bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  const GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_content_type(response.get(), asset.content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
+  if (is_document_type(asset.content_type)) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                std::string(app::content_security_policy).c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+}  // namespace
+
+HostWindow::HostWindow(const AssetMap& assets, const CommandDispatcher& dispatcher,
+                       HostWindowOptions options)
+    : m_assets(assets), m_dispatcher(dispatcher), m_options(std::move(options)) {
+  create_context();
+  create_web_view();
+  create_window();
+}
+
+HostWindow::~HostWindow() {
+  // Disconnect first: WebKit may call back while the window is being destroyed.
+  m_command_signal.disconnect();
+  m_policy_signal.disconnect();
+  m_automation_signal.disconnect();
+  m_destroy_signal.disconnect();
+  if (m_window != nullptr) gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+void HostWindow::create_context() {
+  const std::string data_dir = m_options.website_data_dir.string();
+  const std::string cache_dir = m_options.website_cache_dir.string();
+  const GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  m_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+
+  const std::string scheme(app::scheme);
+  webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), &HostWindow::serve_asset,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  if (m_options.automation) {
+    webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
+    m_automation_signal = SignalConnection(
+        m_context.get(), g_signal_connect(m_context.get(), "automation-started",
+                                          G_CALLBACK(&HostWindow::start_automation), this));
+  }
+}
+
+void HostWindow::create_web_view() {
+  m_content_manager.reset(webkit_user_content_manager_new());
+  const std::string handler(app::bridge_handler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager.get(),
+                                                                         handler.c_str(), nullptr);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  m_command_signal = SignalConnection(
+      m_content_manager.get(), g_signal_connect(m_content_manager.get(), signal.c_str(),
+                                                G_CALLBACK(&HostWindow::receive_command), this));
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, m_options.developer_extras ? TRUE : FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  m_web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                            "user-content-manager", m_content_manager.get(),
+                                            "settings", settings, "is-controlled-by-automation",
+                                            m_options.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  m_policy_signal = SignalConnection(
+      m_web_view,
+      g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(&HostWindow::decide_policy), this));
+}
+
+void HostWindow::create_window() {
+  m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(m_window, std::string(app::window_title).c_str());
+  gtk_window_set_default_size(m_window, app::window_width, app::window_height);
+  GdkGeometry geometry{};
+  geometry.min_width = app::window_min_width;
+  geometry.min_height = app::window_min_height;
+  gtk_window_set_geometry_hints(m_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_window_maximize(m_window);
+  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view));
+  // Closing the window ends the event loop; the pointer is cleared so the destructor does not
+  // destroy it twice.
+  m_destroy_signal = SignalConnection(
+      m_window, g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                   static_cast<HostWindow*>(self)->m_window = nullptr;
+                                   gtk_main_quit();
+                                 }),
+                                 this));
+}
+
+void HostWindow::show() {
+  webkit_web_view_load_uri(m_web_view, m_options.start_url.c_str());
+  gtk_widget_show_all(GTK_WIDGET(m_window));
+  gtk_window_present(m_window);
+}
+
+void HostWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
+  const auto* host = static_cast<HostWindow*>(self);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_app_url(uri, app::origin)) {
+    finish_with_error(request, fmt::format("{} is not on the application's origin", uri));
+    return;
+  }
+  auto asset = host->m_assets.serve(webkit_uri_scheme_request_get_path(request));
+  if (!asset) {
+    log_error(asset.error());
+    finish_with_error(request, asset.error());
+    return;
+  }
+  finish_with_bytes(request, std::move(*asset));
+}
+
+gboolean HostWindow::receive_command(WebKitUserContentManager* /*manager*/, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer self) {
+  const auto* host = static_cast<HostWindow*>(self);
+  const GCharPtr json(jsc_value_to_json(message, 0));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  host->m_dispatcher.dispatch_message(json ? json.get() : "null",
+                                      [pending](CommandResult result) { pending->send(result); });
+  return TRUE;
+}
+
+gboolean HostWindow::decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+  const auto* host = static_cast<HostWindow*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    log_debug("refused to open a new window");
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && is_app_url(uri, host->m_options.page_origin)) return FALSE;
+  log_debug(fmt::format("refused to navigate away to {}", uri != nullptr ? uri : "(none)"));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void HostWindow::start_automation(WebKitWebContext* /*context*/, WebKitAutomationSession* session,
+                                  gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(app::product_name).c_str());
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // The session lives as long as the context; its handler is released with it.
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&HostWindow::automation_web_view), self);
+}
+
+WebKitWebView* HostWindow::automation_web_view(WebKitAutomationSession* /*session*/,
+                                               gpointer self) {
+  return static_cast<HostWindow*>(self)->m_web_view;
+}
+
+}  // namespace ordavin::gtk
