@@ -11,5 +11,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     benchmark: { include: ["bench/**/*.bench.ts"] },
     restoreMocks: true,
+    // A zone away from UTC, so that local-time readings differ from UTC ones.
+    env: { TZ: "Asia/Yekaterinburg" },
   },
 });

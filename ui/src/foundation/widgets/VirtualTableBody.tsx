@@ -1,11 +1,4 @@
-import {
-  useCallback,
-  useLayoutEffect,
-  useRef,
-  useState,
-  type ReactNode,
-  type RefObject,
-} from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 
 export const DEFAULT_ROW_HEIGHT = 72;
 const OVERSCAN_ROWS = 8;
@@ -72,7 +65,8 @@ export function VirtualTableBody({
     );
   }, [scrollContainer, rowCount, rowHeight]);
 
-  useLayoutEffect(() => {
+  // A passive effect: an ancestor's ref is attached only after its children's layout effects.
+  useEffect(() => {
     compute();
     const container = scrollContainer.current;
     if (!container) return;

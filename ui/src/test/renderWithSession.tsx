@@ -1,0 +1,8 @@
+import { renderHook } from "@testing-library/react";
+import { AuthProvider } from "../foundation/AuthProvider";
+import { useAuth } from "../foundation/useAuth";
+
+/** The session as a screen sees it, inside the one provider. */
+export function renderSession() {
+  return renderHook(() => useAuth(), { wrapper: AuthProvider });
+}
