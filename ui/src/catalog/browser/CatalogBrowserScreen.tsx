@@ -1,0 +1,127 @@
+import { useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { Card } from "../../foundation/widgets/Card";
+import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { Skeleton } from "../../foundation/widgets/Skeleton";
+import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
+import { useDataLoader } from "../../foundation/useDataLoader";
+import { loadCatalog } from "../catalogModel";
+import { searchCatalog } from "../catalogSearch";
+import type { FkkoEntry } from "../fkkoEntry";
+import { CATALOG_COLUMNS, CatalogRow } from "./CatalogRow";
+import { RecyclingPanel } from "./RecyclingPanel";
+
+export type CatalogBrowserMode = "reference" | "recycling";
+
+const TITLES: Record<CatalogBrowserMode, string> = {
+  reference: "Справочник ФККО",
+  recycling: "Технологии переработки",
+};
+
+export const CATALOG_ROW_HEIGHT = 72;
+
+interface CatalogBrowserScreenProps {
+  mode: CatalogBrowserMode;
+  refreshCounter: number;
+  isActive: boolean;
+  /** Where the full catalog comes from; the catalog held for the program run by default. */
+  load?: () => Promise<FkkoEntry[]>;
+}
+
+/** The whole FKKO catalog in a searchable table; in mode "recycling" with the selected entry's notes. */
+export function CatalogBrowserScreen({
+  mode,
+  refreshCounter,
+  isActive,
+  load = loadCatalog,
+}: CatalogBrowserScreenProps) {
+  const { data, loading, refreshing, error } = useDataLoader(load, [refreshCounter], isActive);
+  const [query, setQuery] = useState("");
+  const [selected, setSelected] = useState<FkkoEntry | null>(null);
+  const deferredQuery = useDeferredValue(query);
+  const scrollRef = useRef<HTMLDivElement>(null);
+
+  const entries = useMemo(() => data ?? [], [data]);
+  const rows = useMemo(() => searchCatalog(entries, deferredQuery), [entries, deferredQuery]);
+
+  // A new query shows its results from the first row.
+  useLayoutEffect(() => {
+    if (scrollRef.current) scrollRef.current.scrollTop = 0;
+  }, [deferredQuery]);
+
+  const renderRows = useCallback(
+    (start: number, end: number) =>
+      rows
+        .slice(start, end)
+        .map((entry) => (
+          <CatalogRow
+            key={entry.id}
+            entry={entry}
+            selected={entry.id === selected?.id}
+            onSelect={setSelected}
+          />
+        )),
+    [rows, selected],
+  );
+
+  if (loading) {
+    return <Skeleton className="catalog-skeleton" aria-label="Загрузка справочника" />;
+  }
+
+  return (
+    <div className="catalog-browser" data-mode={mode}>
+      <Card className="catalog-card" data-refreshing={refreshing}>
+        <div className="catalog-head">
+          <h2 className="catalog-title">
+            {TITLES[mode]} ({rows.length} из {entries.length})
+            {refreshing && <span className="refresh-indicator" aria-label="Обновление" />}
+          </h2>
+          <p className="catalog-legend">
+            Критерий отнесения: ф — по ФККО-2002; р — расчётный метод; э — экспериментальный метод.
+          </p>
+          {error && (
+            <p className="alert-error catalog-error" role="alert">
+              {error.message}
+            </p>
+          )}
+          <div className="catalog-search">
+            <input
+              className="input-ref"
+              type="search"
+              aria-label="Поиск по справочнику"
+              placeholder="Поиск по коду ФККО или названию..."
+              value={query}
+              onChange={(event) => setQuery(event.target.value)}
+            />
+            <ResetButton onClick={() => setQuery("")} />
+          </div>
+        </div>
+        <div className="catalog-table-scroll" ref={scrollRef} data-query={deferredQuery}>
+          <table className="table-ref catalog-table">
+            <colgroup>
+              {CATALOG_COLUMNS.map((column) => (
+                <col key={column.header} style={{ width: column.width }} />
+              ))}
+            </colgroup>
+            <thead>
+              <tr>
+                {CATALOG_COLUMNS.map((column) => (
+                  <th key={column.header} scope="col">
+                    {column.header}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <VirtualTableBody
+              rowCount={rows.length}
+              columnCount={CATALOG_COLUMNS.length}
+              scrollContainer={scrollRef}
+              rowHeight={CATALOG_ROW_HEIGHT}
+              renderRows={renderRows}
+            />
+          </table>
+        </div>
+      </Card>
+      {mode === "recycling" && selected && <RecyclingPanel entry={selected} />}
+    </div>
+  );
+}

@@ -1,0 +1,66 @@
+import { memo } from "react";
+import { criterionText, hazardClassNumeral } from "../../foundation/vocabulary";
+import type { FkkoEntry } from "../fkkoEntry";
+
+/** An empty or absent text is shown as a dash. */
+export function orDash(text: string | null | undefined): string {
+  return text && text.trim() !== "" ? text : "—";
+}
+
+interface Column {
+  header: string;
+  width: string;
+  cell: (entry: FkkoEntry) => string;
+  className?: string;
+}
+
+export const CATALOG_COLUMNS: readonly Column[] = [
+  { header: "Код по ФККО", width: "10%", cell: (e) => e.fkko_code, className: "catalog-code" },
+  { header: "Наименование вида отхода", width: "19%", cell: (e) => orDash(e.name) },
+  { header: "Производство", width: "12%", cell: (e) => orDash(e.production) },
+  { header: "Процесс", width: "12%", cell: (e) => orDash(e.process) },
+  {
+    header: "Агрегатное состояние, физическая форма",
+    width: "13%",
+    cell: (e) => orDash(e.aggregate_state),
+  },
+  { header: "Кл.", width: "4%", cell: (e) => hazardClassNumeral(e.hazard_class) },
+  { header: "Критерий отнесения", width: "15%", cell: (e) => criterionText(e.criterion) },
+  { header: "Документ (основание)", width: "15%", cell: (e) => orDash(e.document_basis) },
+];
+
+interface CatalogRowProps {
+  entry: FkkoEntry;
+  selected: boolean;
+  onSelect: (entry: FkkoEntry) => void;
+}
+
+/** One catalog entry as a 72 px table row; a click selects it. */
+export const CatalogRow = memo(function CatalogRow({ entry, selected, onSelect }: CatalogRowProps) {
+  return (
+    <tr
+      className={selected ? "fkko-virtual-row row-selected" : "fkko-virtual-row"}
+      aria-selected={selected}
+      data-entry-id={entry.id}
+      tabIndex={0}
+      onClick={() => onSelect(entry)}
+      onKeyDown={(event) => {
+        if (event.key === "Enter" || event.key === " ") {
+          event.preventDefault();
+          onSelect(entry);
+        }
+      }}
+    >
+      {CATALOG_COLUMNS.map((column) => {
+        const text = column.cell(entry);
+        return (
+          <td key={column.header} className={column.className}>
+            <div className="catalog-cell" title={text}>
+              {text}
+            </div>
+          </td>
+        );
+      })}
+    </tr>
+  );
+});
