@@ -232,9 +232,12 @@ std::expected<std::optional<std::string>, std::string> export_file_bytes(
   if (!chosen) return std::unexpected(std::move(chosen.error()));
   if (!*chosen) return std::optional<std::string>();
   const std::filesystem::path& target = **chosen;
+  if (target.empty()) {
+    return std::unexpected("Некорректный путь: выбранное место не является локальным файлом");
+  }
   if (!target.is_absolute() || !target.has_filename()) {
     return std::unexpected(
-        fmt::format("Некорректный путь: {} не является путём к файлу", lossy_path_text(target)));
+        fmt::format("Некорректный путь: «{}» не является путём к файлу", lossy_path_text(target)));
   }
   if (auto written = write_file_replacing(target, bytes); !written) {
     return std::unexpected(fmt::format("Не удалось сохранить файл: {}", written.error()));

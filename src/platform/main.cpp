@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string_view>
 
 #include "api_state.hpp"
@@ -18,6 +19,7 @@
 #include "platform/host_window.hpp"
 #ifdef ORDAVIN_E2E
 #include "platform/e2e_support.hpp"
+#include "scripted_dialogs.hpp"
 #endif
 
 namespace {
@@ -76,7 +78,15 @@ int main(int argc, char** argv) {
     static ApiState api_state;
     static gtk::GtkPlatform platform;
     static CommandTable table;
-    register_host_commands(table, HostServices{.api_state = api_state, .platform = platform});
+#ifdef ORDAVIN_E2E
+    // Scripted file dialogs and launcher when the test names a script; the real ones otherwise.
+    static const std::unique_ptr<Platform> scripted = scripted_dialogs_from_environment(platform);
+    Platform& services_platform = scripted ? *scripted : platform;
+#else
+    Platform& services_platform = platform;
+#endif
+    register_host_commands(table,
+                           HostServices{.api_state = api_state, .platform = services_platform});
 #ifdef ORDAVIN_E2E
     gtk::e2e::register_e2e_commands(table);
 #endif
