@@ -1,0 +1,166 @@
+// Drives the real program through WebKitWebDriver to save, export and open documents, with the
+// file dialogs and the default-application launcher answered by a dialog script.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "webdriver_client.hpp"
+
+namespace ordavin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path program = ORDAVIN_E2E_PROGRAM;
+
+// Calls a command through the page's bridge; {"value": ...} or {"error": message}.
+constexpr const char* invoke_script = R"(
+  const [command, args, done] = arguments;
+  window.webkit.messageHandlers.ordavin.postMessage({ command, args }).then(
+    (value) => done({ value }),
+    (error) => done({ error: String(error && error.message) }));
+)";
+
+Json bytes_of(std::string_view text) {
+  Json bytes = Json::array();
+  for (const char c : text) bytes.push_back(static_cast<unsigned char>(c));
+  return bytes;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<Json> recorded(const fs::path& path) {
+  std::vector<Json> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+  return lines;
+}
+
+class DocumentsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/ordavin-e2e-documents-XXXXXX";
+    root = mkdtemp(pattern);
+    fs::create_directories(root / "exports");
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("ORDAVIN_E2E_EXIT_FILE", (root / "exit-status").c_str(), 1);
+    setenv("ORDAVIN_E2E_DIALOGS", (root / "dialogs.json").c_str(), 1);
+    unsetenv("ORDAVIN_DEV_ROOT");
+    // The sanitizer build must not report the toolkit's process-lifetime allocations as leaks.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+    write_script({{"save", {(root / "exports" / "Отчёт.xlsx").string()}},
+                  {"launch", {true, true}},
+                  {"record", (root / "dialogs.jsonl").string()}});
+    driver = std::make_unique<WebDriver>();
+    session = std::make_unique<Session>(*driver, program, std::vector<std::string>{"--automation"});
+    // A generous bound keeps a broken program from hanging the suite; not a speed check.
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      auto state = session->execute("return document.readyState");
+      if (state && *state == "complete") return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FAIL() << "the page never finished loading";
+  }
+
+  static void TearDownTestSuite() {
+    session.reset();
+    driver.reset();
+    fs::remove_all(root);
+  }
+
+  static void write_script(const Json& script) {
+    std::ofstream(root / "dialogs.json") << script.dump();
+  }
+
+  static Json invoke(const std::string& command, const Json& args) {
+    auto answer = session->execute_async(invoke_script, Json::array({command, args}));
+    EXPECT_TRUE(answer.has_value()) << answer.error();
+    return answer.value_or(Json());
+  }
+
+  static inline fs::path root;
+  static inline std::unique_ptr<WebDriver> driver;
+  static inline std::unique_ptr<Session> session;
+};
+
+TEST_F(DocumentsTest, SavesAnActThenOpensItWithTheDefaultApplication) {
+  const std::string act = "<html><body>Акт приёма партии</body></html>";
+  const Json saved =
+      invoke("save_document_bytes",
+             {{"filename", "../Акт №1.doc"}, {"bytes", bytes_of(act)}, {"subfolder", "acts"}});
+  const fs::path expected =
+      root / "data" / "ru.ordavin.desktop" / "Ordavin" / "acts" / "Акт №1.doc";
+  ASSERT_EQ(saved, Json({{"value", expected.string()}}));
+  EXPECT_EQ(read_text(expected), act);
+
+  EXPECT_EQ(invoke("open_document", {{"path", expected.string()}}), Json({{"value", nullptr}}));
+  const auto lines = recorded(root / "dialogs.jsonl");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), Json({{"launch", expected.string()}}));
+}
+
+TEST_F(DocumentsTest, ExportsAReportThroughTheSaveDialogThenCancels) {
+  const std::string report = "PK\x03\x04 report";
+  const Json exported =
+      invoke("export_file_bytes", {{"filename", "Отчёт.XLSX"}, {"bytes", bytes_of(report)}});
+  const fs::path chosen = root / "exports" / "Отчёт.xlsx";
+  ASSERT_EQ(exported, Json({{"value", chosen.string()}}));
+  EXPECT_EQ(read_text(chosen), report);
+
+  // The script has no second answer: the dialog is cancelled and nothing is written.
+  EXPECT_EQ(invoke("export_file_bytes", {{"filename", "second.pdf"}, {"bytes", bytes_of("x")}}),
+            Json({{"value", nullptr}}));
+  std::vector<Json> saves;
+  for (const auto& line : recorded(root / "dialogs.jsonl")) {
+    if (line.value("dialog", "") == "save") saves.push_back(line);
+  }
+  ASSERT_EQ(saves.size(), 2U);
+  EXPECT_EQ(saves[0]["suggested_name"], "Отчёт.XLSX");
+  EXPECT_EQ(saves[0]["filters"], Json::parse(R"([{"name":"Excel","extensions":["xlsx"]}])"));
+  EXPECT_EQ(saves[1]["filters"], Json::parse(R"([{"name":"PDF","extensions":["pdf"]}])"));
+  EXPECT_EQ(fs::directory_iterator(root / "exports")->path().filename(), "Отчёт.xlsx");
+}
+
+TEST_F(DocumentsTest, RefusesToOpenAStoredScriptAndReportsADeletedFile) {
+  const fs::path picked = root / "picked.sh";
+  std::ofstream(picked) << "#!/bin/sh\necho run\n";
+  const Json stored =
+      invoke("store_batch_document",
+             {{"sourcePath", picked.string()}, {"batchCode", "B-1"}, {"docKind", "confirming"}});
+  const fs::path copy =
+      root / "data" / "ru.ordavin.desktop" / "Ordavin" / "documents" / "B-1_подтверждение.sh";
+  ASSERT_EQ(stored, Json({{"value", copy.string()}}));
+
+  const std::size_t launches_before = recorded(root / "dialogs.jsonl").size();
+  const Json refused = invoke("open_document", {{"path", copy.string()}});
+  ASSERT_TRUE(refused.contains("error")) << refused.dump();
+  EXPECT_TRUE(refused["error"].get<std::string>().starts_with("Не удалось открыть файл: "));
+  EXPECT_EQ(recorded(root / "dialogs.jsonl").size(), launches_before);
+
+  fs::remove(copy);
+  EXPECT_EQ(invoke("open_document", {{"path", copy.string()}}),
+            Json({{"error", "Файл не найден на этом компьютере"}}));
+}
+
+TEST_F(DocumentsTest, LoadsTheCatalogShippedBesideTheProgram) {
+  const Json loaded = invoke("load_fkko_catalog", Json::object());
+  ASSERT_TRUE(loaded.contains("value")) << loaded.dump().substr(0, 300);
+  const auto text = loaded["value"].get<std::string>();
+  EXPECT_TRUE(text.starts_with(R"([{"code":"FKKO-)")) << text.substr(0, 100);
+  EXPECT_NE(text.find(R"("recycling_technology":)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ordavin::e2e
