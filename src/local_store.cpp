@@ -136,7 +136,10 @@ std::string sanitize_batch_code(std::string_view code) {
     changed = true;
   }
   // An unchanged code holds no "_", so a name with the "_" and hash can never equal one.
-  if (changed) mapped += "_" + short_hash(code);
+  if (changed) {
+    mapped.push_back('_');
+    mapped += short_hash(code);
+  }
   return mapped;
 }
 
