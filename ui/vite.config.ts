@@ -9,7 +9,6 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
-    benchmark: { include: ["bench/**/*.bench.ts"] },
     restoreMocks: true,
     // A zone away from UTC, so that local-time readings differ from UTC ones.
     env: { TZ: "Asia/Yekaterinburg" },

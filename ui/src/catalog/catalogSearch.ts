@@ -1,7 +1,9 @@
 /**
  * The two searches over catalog lists. The catalog is searched on every keystroke, so each list
- * is prepared once: its lower-cased fields are joined into one text with a separator that no
- * typed query holds, and a query becomes a few `indexOf` calls over that text.
+ * is prepared once: the distinct lower-cased values of its searched fields are joined into one
+ * text with a separator that no typed query holds, and each entry keeps the numbers of its
+ * values. Descriptive fields repeat the same few texts thousands of times, so a query scans
+ * about a third of the catalog's text with a few `indexOf` calls, then walks the entries.
  */
 
 type SearchRecord = object;
@@ -40,12 +42,17 @@ const REGISTRATION_FIELDS: FieldSet = {
 };
 
 interface PreparedList {
-  /** Every entry's lower-cased fields, each followed by the separator. */
+  /** Every distinct lower-cased field value, each followed by the separator. */
   text: string;
-  /** Where each entry's first field starts in `text`; one more item marks the end. */
-  entryStarts: Int32Array;
-  /** Where field f of entry i starts: index i * fieldCount + f. */
-  fieldStarts: Int32Array;
+  /** Where each value starts in `text`; one more item marks the end. */
+  valueStarts: Int32Array;
+  /** The value of field f of entry i, at index i * fieldCount + f. */
+  fieldValues: Int32Array;
+  /**
+   * Where the text of the values that entries 0 to i use ends. Values are numbered in order of
+   * first use, so a search can judge the first entries before it has scanned the whole text.
+   */
+  usedTextEnds: Int32Array;
 }
 
 const prepared = new WeakMap<object, Map<string, PreparedList>>();
@@ -57,21 +64,29 @@ function fieldText(entry: SearchRecord, field: string): string {
 
 function prepare(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
   const fieldCount = fields.substring.length;
+  const fieldValues = new Int32Array(list.length * fieldCount);
+  const valueIds = new Map<string, number>();
   const parts: string[] = [];
-  const entryStarts = new Int32Array(list.length + 1);
-  const fieldStarts = new Int32Array(list.length * fieldCount);
+  const starts: number[] = [];
+  const usedTextEnds = new Int32Array(list.length);
   let offset = 0;
   list.forEach((entry, index) => {
-    entryStarts[index] = offset;
     fields.substring.forEach((field, f) => {
       const text = fieldText(entry, field);
-      fieldStarts[index * fieldCount + f] = offset;
-      parts.push(text, SEPARATOR);
-      offset += text.length + 1;
+      let id = valueIds.get(text);
+      if (id === undefined) {
+        id = starts.length;
+        valueIds.set(text, id);
+        starts.push(offset);
+        parts.push(text, SEPARATOR);
+        offset += text.length + 1;
+      }
+      fieldValues[index * fieldCount + f] = id;
     });
+    usedTextEnds[index] = offset;
   });
-  entryStarts[list.length] = offset;
-  return { text: parts.join(""), entryStarts, fieldStarts };
+  starts.push(offset);
+  return { text: parts.join(""), valueStarts: Int32Array.from(starts), fieldValues, usedTextEnds };
 }
 
 function preparedFor(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
@@ -88,8 +103,8 @@ function preparedFor(list: readonly SearchRecord[], fields: FieldSet): PreparedL
   return ready;
 }
 
-/** The entry whose part of the text holds the position. */
-function entryAt(starts: Int32Array, position: number): number {
+/** The value whose part of the text holds the position. */
+function valueAt(starts: Int32Array, position: number): number {
   let low = 0;
   let high = starts.length - 2;
   while (low < high) {
@@ -100,17 +115,49 @@ function entryAt(starts: Int32Array, position: number): number {
   return low;
 }
 
+/**
+ * Marks the values that contain the query as the search needs them: the text is scanned only up
+ * to the values that the entries judged so far use, so a common query stops early.
+ */
+class ValueScanner {
+  readonly marked: Uint8Array;
+  private nextHit: number;
+
+  constructor(
+    private readonly index: PreparedList,
+    private readonly query: string,
+  ) {
+    this.marked = new Uint8Array(index.valueStarts.length - 1);
+    this.nextHit = index.text.indexOf(query);
+  }
+
+  scanUpTo(end: number): void {
+    const { text, valueStarts } = this.index;
+    while (this.nextHit !== -1 && this.nextHit < end) {
+      const value = valueAt(valueStarts, this.nextHit);
+      this.marked[value] = 1;
+      this.nextHit = text.indexOf(this.query, valueStarts[value + 1]);
+    }
+  }
+}
+
 function substringMatches<T extends SearchRecord>(
   list: readonly T[],
   index: PreparedList,
+  fieldCount: number,
   query: string,
 ): T[] {
+  const scanner = new ValueScanner(index, query);
   const found: T[] = [];
-  let position = index.text.indexOf(query);
-  while (position !== -1 && found.length < SUBSTRING_LIMIT) {
-    const entry = entryAt(index.entryStarts, position);
-    found.push(list[entry]);
-    position = index.text.indexOf(query, index.entryStarts[entry + 1]);
+  for (let entry = 0; entry < list.length && found.length < SUBSTRING_LIMIT; entry += 1) {
+    scanner.scanUpTo(index.usedTextEnds[entry]);
+    const first = entry * fieldCount;
+    for (let f = 0; f < fieldCount; f += 1) {
+      if (scanner.marked[index.fieldValues[first + f]] === 1) {
+        found.push(list[entry]);
+        break;
+      }
+    }
   }
   return found;
 }
@@ -125,7 +172,8 @@ function prefixMatches<T extends SearchRecord>(
   const fieldCount = fields.substring.length;
   for (let entry = 0; entry < list.length && found.length < PREFIX_LIMIT; entry += 1) {
     for (let f = 0; f < fields.prefixCount; f += 1) {
-      if (index.text.startsWith(query, index.fieldStarts[entry * fieldCount + f])) {
+      const value = index.fieldValues[entry * fieldCount + f];
+      if (index.text.startsWith(query, index.valueStarts[value])) {
         found.push(list[entry]);
         break;
       }
@@ -175,7 +223,9 @@ function search<T extends SearchRecord>(
       : directMatches(list, fields.substring, query, false, SUBSTRING_LIMIT);
   }
   const index = preparedFor(list, fields);
-  return prefix ? prefixMatches(list, index, fields, query) : substringMatches(list, index, query);
+  return prefix
+    ? prefixMatches(list, index, fields, query)
+    : substringMatches(list, index, fields.substring.length, query);
 }
 
 /** The catalog browser's search over seven fields. */
