@@ -49,7 +49,7 @@ export function VirtualTableBody({
   rowHeight = DEFAULT_ROW_HEIGHT,
   renderRows,
 }: VirtualTableBodyProps) {
-  const [window, setWindow] = useState<RowWindow>({ start: 0, end: 30 });
+  const [rowWindow, setRowWindow] = useState<RowWindow>({ start: 0, end: 30 });
   const frame = useRef<number | null>(null);
 
   const compute = useCallback(() => {
@@ -60,7 +60,7 @@ export function VirtualTableBody({
       container?.scrollTop ?? 0,
       container?.clientHeight ?? 0,
     );
-    setWindow((current) =>
+    setRowWindow((current) =>
       current.start === next.start && current.end === next.end ? current : next,
     );
   }, [scrollContainer, rowCount, rowHeight]);
@@ -89,8 +89,8 @@ export function VirtualTableBody({
     };
   }, [compute, scrollContainer]);
 
-  const end = Math.min(window.end, rowCount);
-  const start = Math.min(window.start, end);
+  const end = Math.min(rowWindow.end, rowCount);
+  const start = Math.min(rowWindow.start, end);
   return (
     <tbody>
       <Spacer height={start * rowHeight} columnCount={columnCount} />
