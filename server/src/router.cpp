@@ -81,8 +81,8 @@ std::string content_disposition(const std::string& file_name) {
   constexpr char hex[] = "0123456789ABCDEF";
   for (const char c : file_name) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool plain =
-        std::isalnum(byte) != 0 || std::string_view("-._~").find(c) != std::string_view::npos;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
     fallback += (byte < 0x80 && byte >= 0x20 && c != '"' && c != '\\') ? c : '_';
     if (plain) {
       encoded += c;

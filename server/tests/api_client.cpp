@@ -1,0 +1,156 @@
+#include "api_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace ordavin::server::testing {
+
+namespace {
+
+constexpr const char* kPrefix = "/api/v1/";
+
+Reply to_reply(const httplib::Result& result) {
+  Reply reply;
+  if (!result) return reply;
+  reply.status = result->status;
+  reply.raw = result->body;
+  reply.headers = result->headers;
+  reply.body = json::parse(result->body, nullptr, false);
+  if (reply.body.is_discarded()) reply.body = nullptr;
+  return reply;
+}
+
+httplib::Headers headers_for(const std::string& token, const std::string& idempotency_key = "") {
+  httplib::Headers headers{{"Accept", "application/json"}};
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  if (!idempotency_key.empty()) headers.emplace("Idempotency-Key", idempotency_key);
+  return headers;
+}
+
+httplib::Client client(int port) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(120, 0);
+  c.set_write_timeout(120, 0);
+  return c;
+}
+
+}  // namespace
+
+Reply Api::get(const std::string& path, const std::string& token) const {
+  auto c = client(m_port);
+  return to_reply(c.Get(kPrefix + path, headers_for(token)));
+}
+
+Reply Api::post(const std::string& path, const json& body, const std::string& token,
+                const std::string& idempotency_key) const {
+  auto c = client(m_port);
+  return to_reply(
+      c.Post(kPrefix + path, headers_for(token, idempotency_key), body.dump(), "application/json"));
+}
+
+Reply Api::patch(const std::string& path, const json& body, const std::string& token) const {
+  auto c = client(m_port);
+  return to_reply(c.Patch(kPrefix + path, headers_for(token), body.dump(), "application/json"));
+}
+
+Reply Api::send_raw(const std::string& method, const std::string& path, const std::string& body,
+                    const std::string& content_type, const std::string& token) const {
+  auto c = client(m_port);
+  if (method == "POST") {
+    return to_reply(c.Post(kPrefix + path, headers_for(token), body, content_type.c_str()));
+  }
+  if (method == "PATCH") {
+    return to_reply(c.Patch(kPrefix + path, headers_for(token), body, content_type.c_str()));
+  }
+  return to_reply(c.Get(kPrefix + path, headers_for(token)));
+}
+
+Reply Api::upload(const std::string& path, const httplib::MultipartFormDataItems& form,
+                  const std::string& token, const std::string& idempotency_key) const {
+  auto c = client(m_port);
+  auto headers = headers_for(token, idempotency_key);
+  headers.erase("Accept");
+  return to_reply(c.Post(kPrefix + path, headers, form));
+}
+
+std::string fixture_email(const std::string& role) {
+  return role + "@test.local";
+}
+std::string fixture_password(const std::string& role) {
+  return role + "-test-pass";
+}
+
+std::string Api::login(const std::string& role) const {
+  const Reply reply = post(
+      "auth/login", json{{"email", fixture_email(role)}, {"password", fixture_password(role)}});
+  EXPECT_EQ(reply.status, 200) << role << ": " << reply.raw;
+  if (reply.status != 200) return {};
+  return reply.body.at("access_token").get<std::string>();
+}
+
+ServerSuite::ServerSuite() : api(0), m_dir(std::make_unique<TempDir>()) {
+  m_server = std::make_unique<ServerProcess>(m_dir->path() / "data");
+  api = Api(m_server->port());
+  for (const char* role : {"operator", "chief", "ecologist", "admin"}) {
+    tokens[role] = api.login(role);
+  }
+}
+
+ServerSuite::~ServerSuite() = default;
+
+std::string ServerSuite::log_text() const {
+  std::ifstream in(data_dir().string() + ".log");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ServerSuite::next_code() {
+  return "T" + std::to_string(++m_counter);
+}
+
+json batch_body(const std::string& code, double volume_tons) {
+  return json{{"code", code},
+              {"name", "Лампы ртутные, утратившие потребительские свойства"},
+              {"fkko_code", "4 71 101 01 52 1"},
+              {"hazard_class", 1},
+              {"volume", volume_tons},
+              {"volume_unit", "t"},
+              {"volume_tons", volume_tons},
+              {"storage_deadline_hours", 48}};
+}
+
+json ServerSuite::create_batch(double volume_tons, json extra) {
+  json body = batch_body(next_code(), volume_tons);
+  body.update(extra);
+  const Reply reply = api.post("accounting/batches", body, token("operator"));
+  EXPECT_EQ(reply.status, 201) << reply.raw;
+  return reply.body;
+}
+
+std::int64_t ServerSuite::organization_id(std::size_t index) {
+  const Reply reply = api.get("core/organizations", token("chief"));
+  EXPECT_EQ(reply.status, 200) << reply.raw;
+  return reply.body.at(index).at("id").get<std::int64_t>();
+}
+
+std::string header(const Reply& reply, const std::string& name) {
+  const auto found = reply.headers.find(name);
+  return found == reply.headers.end() ? std::string() : found->second;
+}
+
+std::string detail_text(const json& body) {
+  if (!body.is_object() || !body.contains("detail")) return {};
+  const json& detail = body["detail"];
+  if (detail.is_string()) return detail.get<std::string>();
+  std::string joined;
+  for (const auto& entry : detail) {
+    if (!joined.empty()) joined += "; ";
+    joined += entry.is_object() ? entry.value("msg", entry.dump()) : entry.dump();
+  }
+  return joined;
+}
+
+}  // namespace ordavin::server::testing

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "server_process.hpp"
+
+namespace ordavin::server::testing {
+
+using nlohmann::json;
+
+struct Reply {
+  int status = 0;  // 0 when the request could not be sent
+  json body;       // the parsed body, or null when it is not JSON
+  std::string raw;
+  httplib::Headers headers;
+};
+
+// Calls the API under /api/v1 the way the desktop host does: a new connection per request,
+// JSON bodies, a bearer token when given.
+class Api {
+ public:
+  explicit Api(int port) : m_port(port) {}
+
+  Reply get(const std::string& path, const std::string& token = "") const;
+  Reply post(const std::string& path, const json& body, const std::string& token = "",
+             const std::string& idempotency_key = "") const;
+  Reply patch(const std::string& path, const json& body, const std::string& token = "") const;
+  Reply send_raw(const std::string& method, const std::string& path, const std::string& body,
+                 const std::string& content_type, const std::string& token) const;
+  Reply upload(const std::string& path, const httplib::MultipartFormDataItems& form,
+               const std::string& token, const std::string& idempotency_key = "") const;
+
+  // The token of a fixture user; fails the test when the login is refused.
+  std::string login(const std::string& role) const;
+
+ private:
+  int m_port;
+};
+
+// The fixture seed's login and password of each role.
+std::string fixture_email(const std::string& role);
+std::string fixture_password(const std::string& role);
+
+// A fresh server (own data folder, fixture seed) shared by the tests of one suite, with a
+// token for each role.
+class ServerSuite {
+ public:
+  ServerSuite();
+  ~ServerSuite();
+  Api api;
+  std::map<std::string, std::string> tokens;
+  const std::string& token(const std::string& role) { return tokens.at(role); }
+
+  // Registers a batch as the operator and returns it; the code is unique within the run.
+  json create_batch(double volume_tons = 1.0, json extra = json::object());
+  std::string next_code();
+  std::int64_t organization_id(std::size_t index = 0);
+  std::filesystem::path data_dir() const { return m_dir->path() / "data"; }
+  // What the server has written to standard error so far.
+  std::string log_text() const;
+
+ private:
+  std::unique_ptr<TempDir> m_dir;
+  std::unique_ptr<ServerProcess> m_server;
+  int m_counter = 0;
+};
+
+// A batch body as the registration screen sends it.
+json batch_body(const std::string& code, double volume_tons = 1.0);
+
+// A header of the answer, or an empty text.
+std::string header(const Reply& reply, const std::string& name);
+
+// The `msg` texts of a 422 detail list, joined with "; " as the interface shows them.
+std::string detail_text(const json& body);
+
+}  // namespace ordavin::server::testing

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "api_client.hpp"
+
+namespace ordavin::server::testing {
+namespace {
+
+class Batches : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { suite = new ServerSuite(); }
+  static void TearDownTestSuite() {
+    delete suite;
+    suite = nullptr;
+  }
+  static ServerSuite* suite;
+};
+ServerSuite* Batches::suite = nullptr;
+
+TEST_F(Batches, CreationSetsIdStatusReceptionTimeAndBalance) {
+  json body = batch_body(suite->next_code(), 0.75);
+  body["volume"] = 0.5;
+  body["volume_unit"] = "m3";
+  body["source_department"] = "Цех №1";
+  body["composition"] = "  стекло, ртуть  ";
+  const Reply reply = suite->api.post("accounting/batches", body, suite->token("operator"));
+  ASSERT_EQ(reply.status, 201) << reply.raw;
+  const json& batch = reply.body;
+  EXPECT_GT(batch["id"].get<int>(), 0);
+  EXPECT_EQ(batch["code"], body["code"]);
+  EXPECT_EQ(batch["status"], "accepted");
+  EXPECT_TRUE(std::regex_match(batch["received_at"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+      << batch["received_at"];
+  EXPECT_EQ(batch["volume"], 0.5);
+  EXPECT_EQ(batch["volume_unit"], "m3");
+  EXPECT_EQ(batch["volume_tons"], 0.75);
+  EXPECT_EQ(batch["processed_tons"], 0.0);
+  EXPECT_EQ(batch["disposed_tons"], 0.0);
+  EXPECT_EQ(batch["remaining_tons"], 0.75);
+  EXPECT_EQ(batch["storage_deadline_hours"], 48);
+  EXPECT_EQ(batch["source_department"], "Цех №1");
+  EXPECT_EQ(batch["composition"], "стекло, ртуть");
+  EXPECT_TRUE(batch["organization_id"].is_null());
+  EXPECT_EQ(batch["documents"], json::array());
+}
+
+TEST_F(Batches, OptionalFieldsMayBeLeftOut) {
+  json body = batch_body(suite->next_code());
+  body.erase("volume_tons");
+  body["volume"] = 250;
+  body["volume_unit"] = "kg";
+  const Reply reply = suite->api.post("accounting/batches", body, suite->token("operator"));
+  ASSERT_EQ(reply.status, 201) << reply.raw;
+  EXPECT_EQ(reply.body["volume_tons"], 0.25);
+  EXPECT_TRUE(reply.body["source_department"].is_null());
+  EXPECT_TRUE(reply.body["composition"].is_null());
+}
+
+TEST_F(Batches, RepeatedCodeIsAConflict) {
+  const json first = suite->create_batch();
+  const std::string code = first["code"];
+  const Reply again = suite->api.post("accounting/batches", batch_body("  " + code + " "),
+                                      suite->token("operator"));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(again.body["detail"], "Партия с кодом " + code + " уже существует");
+}
+
+TEST_F(Batches, InvalidBodiesAreRefusedWithFieldMessages) {
+  const struct {
+    const char* what;
+    json change;  // merged into a valid body; null values remove the key
+    const char* field;
+    const char* msg;
+  } cases[] = {
+      {"missing code", {{"code", nullptr}}, "code", "Код партии: обязательное поле"},
+      {"blank code", {{"code", "   "}}, "code", "Код партии: не может быть пустым"},
+      {"code as number", {{"code", 17}}, "code", "Код партии: ожидается текст"},
+      {"volume as text", {{"volume", "1,5"}}, "volume", "Объём: ожидается число"},
+      {"zero volume", {{"volume", 0}}, "volume", "Объём: должен быть больше 0"},
+      {"unknown unit",
+       {{"volume_unit", "pud"}},
+       "volume_unit",
+       "Единица объёма: допустимы t, kg, m3, l"},
+      {"class 6",
+       {{"hazard_class", 6}},
+       "hazard_class",
+       "Класс опасности: допустимы значения от 1 до 5"},
+      {"class 2.5",
+       {{"hazard_class", 2.5}},
+       "hazard_class",
+       "Класс опасности: ожидается целое число"},
+      {"negative deadline",
+       {{"storage_deadline_hours", -5}},
+       "storage_deadline_hours",
+       "Срок хранения (ч): не может быть отрицательным"},
+      {"tons disagree with volume",
+       {{"volume_tons", 2.0}},
+       "volume_tons",
+       "Объём в тоннах: не соответствует объёму и единице (ожидается 1.000)"},
+      {"unknown organization",
+       {{"organization_id", 999999}},
+       "organization_id",
+       "organization_id: организация не найдена"},
+  };
+  for (const auto& c : cases) {
+    json body = batch_body(suite->next_code());
+    body.merge_patch(c.change);
+    const Reply reply = suite->api.post("accounting/batches", body, suite->token("operator"));
+    ASSERT_EQ(reply.status, 422) << c.what << ": " << reply.raw;
+    const json& first = reply.body["detail"][0];
+    EXPECT_EQ(first["loc"], json({"body", c.field})) << c.what;
+    EXPECT_EQ(first["msg"], c.msg) << c.what;
+    EXPECT_TRUE(first["type"].is_string()) << c.what;
+  }
+}
+
+TEST_F(Batches, EveryProblemOfABodyIsReportedAtOnce) {
+  const Reply reply = suite->api.post("accounting/batches", json{{"code", ""}, {"volume", -1}},
+                                      suite->token("operator"));
+  ASSERT_EQ(reply.status, 422);
+  const std::string text = detail_text(reply.body);
+  for (const char* expected :
+       {"Код партии: не может быть пустым", "Наименование: обязательное поле",
+        "Объём: должен быть больше 0", "Срок хранения (ч): обязательное поле"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+  }
+}
+
+TEST_F(Batches, BodyThatIsNotAJsonObjectIsRefused) {
+  for (const char* body : {"{not json", "[1, 2]", ""}) {
+    const Reply reply = suite->api.send_raw("POST", "accounting/batches", body, "application/json",
+                                            suite->token("operator"));
+    EXPECT_EQ(reply.status, 422) << body;
+    EXPECT_EQ(detail_text(reply.body), "Тело запроса должно быть объектом JSON") << body;
+  }
+}
+
+TEST_F(Batches, ListFiltersByStatusDateAndDepartment) {
+  const json in_workshop = suite->create_batch(1.0, {{"source_department", "Склад ГСМ"}});
+  const json other = suite->create_batch();
+  const std::string ecologist = suite->token("ecologist");
+  ASSERT_EQ(suite->api
+                .patch("accounting/batches/" + std::to_string(other["id"].get<int>()) + "/reject",
+                       json{{"reason", "Не тот цех"}}, ecologist)
+                .status,
+            200);
+  const std::string today = in_workshop["received_at"].get<std::string>().substr(0, 10);
+  auto codes = [&](const std::string& query) {
+    const Reply reply = suite->api.get("accounting/batches" + query, suite->token("chief"));
+    EXPECT_EQ(reply.status, 200) << query << ": " << reply.raw;
+    std::set<std::string> found;
+    for (const auto& batch : reply.body) found.insert(batch["code"].get<std::string>());
+    return found;
+  };
+  const std::string a = in_workshop["code"];
+  const std::string b = other["code"];
+  const struct {
+    std::string query;
+    bool has_a;
+    bool has_b;
+  } cases[] = {
+      {"", true, true},
+      {"?status=accepted", true, false},
+      {"?status=REJECTED", false, true},
+      {"?source_department=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4%20%D0%93%D0%A1%D0%9C", true, false},
+      {"?date_from=" + today + "&date_to=" + today, true, true},
+      {"?date_to=2000-01-01", false, false},
+      {"?date_from=2999-01-01", false, false},
+  };
+  for (const auto& c : cases) {
+    const auto found = codes(c.query);
+    EXPECT_EQ(found.contains(a), c.has_a) << c.query;
+    EXPECT_EQ(found.contains(b), c.has_b) << c.query;
+  }
+}
+
+TEST_F(Batches, MalformedDateFilterIsRefused) {
+  for (const char* query : {"?date_from=2026-02-30", "?date_to=14.12.2026"}) {
+    const Reply reply =
+        suite->api.get(std::string("accounting/batches") + query, suite->token("chief"));
+    EXPECT_EQ(reply.status, 422) << query;
+  }
+}
+
+TEST_F(Batches, UnknownIdsAnswer404) {
+  const std::string token = suite->token("admin");
+  for (const char* path :
+       {"accounting/batches/999999/balance", "accounting/batches/999999/classification-history",
+        "accounting/batches/99999999999999999999999/balance", "accounting/no-such-thing"}) {
+    const Reply reply = suite->api.get(path, token);
+    EXPECT_EQ(reply.status, 404) << path;
+    EXPECT_TRUE(reply.body["detail"].is_string()) << path << ": " << reply.raw;
+  }
+}
+
+}  // namespace
+}  // namespace ordavin::server::testing
