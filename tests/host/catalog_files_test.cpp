@@ -1,8 +1,12 @@
 #include "catalog_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -138,17 +142,23 @@ TEST(LoadFkkoCatalog, StopsAtAFolderUnderTheGzipName) {
             "Не удалось открыть " + folder.string() + ": " + system_error_text(EISDIR));
 }
 
-TEST(LoadFkkoCatalog, StopsAtAnUnreadableFile) {
+TEST(LoadFkkoCatalog, StopsAtAFileThatCannotBeOpened) {
   const TempDir dir;
   const fs::path file = dir.path() / "resources" / "fkko_ordavin.json.gz";
-  put(file, gzip("[]"));
   put(dir.path() / "resources" / "fkko_operator.json.gz", gzip("[]"));
-  fs::permissions(file, fs::perms::none);
-  if (std::ifstream(file).is_open()) GTEST_SKIP() << "running with rights that ignore permissions";
+  // A socket under the catalog's name exists, but no one (root included) can open it as a file.
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(file.string().size(), sizeof(address.sun_path));
+  std::strncpy(address.sun_path, file.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   const auto loaded = load_fkko_catalog(catalog_candidates(std::nullopt, dir.path() / "x"));
+  close(sock);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(),
-            "Не удалось открыть " + file.string() + ": " + system_error_text(EACCES));
+            "Не удалось открыть " + file.string() + ": " + system_error_text(ENXIO));
 }
 
 TEST(LoadFkkoCatalog, RefusesWhatIsNotAGzipStreamOfUtf8Text) {
