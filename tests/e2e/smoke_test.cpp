@@ -1,0 +1,198 @@
+// Drives the real program through WebKitWebDriver: the window, the served document, the
+// command bridge and the exit command.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "../host/http_test_server.hpp"
+#include "webdriver_client.hpp"
+
+namespace ordavin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Set by the build: a wrapper that runs the program and writes its exit status to the file
+// named in ORDAVIN_E2E_EXIT_FILE.
+const fs::path program = ORDAVIN_E2E_PROGRAM;
+
+// Calls a command through the page's bridge; {"value": ...} or {"error": message}.
+constexpr const char* invoke_script = R"(
+  const [command, args, done] = arguments;
+  window.webkit.messageHandlers.ordavin.postMessage({ command, args }).then(
+    (value) => done({ value }),
+    (error) => done({ error: String(error && error.message) }));
+)";
+
+// Polls `check` until it yields true; a generous bound keeps a broken program from hanging the
+// suite. Not a speed check.
+template <class Check>
+bool eventually(Check check) {
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    if (check()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+class ProgramEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Local storage, cache and documents of the runs go to a fresh folder, never the user's.
+    char pattern[] = "/tmp/ordavin-e2e-XXXXXX";
+    root = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("ORDAVIN_E2E_EXIT_FILE", (root / "exit-status").c_str(), 1);
+    // The sanitizer build must not report the toolkit's process-lifetime allocations as leaks.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+    driver = std::make_unique<WebDriver>();
+  }
+  void TearDown() override {
+    driver.reset();
+    fs::remove_all(root);
+  }
+
+  static inline fs::path root;
+  static inline std::unique_ptr<WebDriver> driver;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session = std::make_unique<Session>(*ProgramEnvironment::driver, program,
+                                        std::vector<std::string>{"--automation"});
+    ASSERT_TRUE(eventually([] {
+      auto state = session->execute("return document.readyState");
+      return state && *state == "complete";
+    }));
+  }
+  static void TearDownTestSuite() { session.reset(); }
+
+  static Json invoke(const std::string& command, const Json& args) {
+    auto answer = session->execute_async(invoke_script, Json::array({command, args}));
+    EXPECT_TRUE(answer.has_value()) << answer.error();
+    return answer.value_or(Json());
+  }
+
+  static inline std::unique_ptr<Session> session;
+};
+
+TEST_F(ProgramTest, WindowHasItsTitleAndAtLeastTheMinimumSize) {
+  EXPECT_EQ(session->call("GET", "/title").value_or(""), "Ordavin — Учёт отходов");
+  const auto size = session->execute("return [window.innerWidth, window.innerHeight]");
+  ASSERT_TRUE(size.has_value()) << size.error();
+  EXPECT_GE((*size)[0].get<int>(), 1100);
+  EXPECT_GE((*size)[1].get<int>(), 700);
+}
+
+TEST_F(ProgramTest, ServesTheInterfaceDocumentWithItsThemeAndScript) {
+  const auto page = session->execute(
+      "return { url: location.href, theme: document.documentElement.dataset.theme,"
+      " root: !!document.getElementById('root'),"
+      " module: !!document.querySelector('script[type=module][src^=\"/assets/\"]') }");
+  ASSERT_TRUE(page.has_value()) << page.error();
+  EXPECT_EQ((*page)["url"], "ordavin://localhost/index.html");
+  EXPECT_EQ((*page)["theme"], "light");
+  EXPECT_EQ((*page)["root"], true);
+  EXPECT_EQ((*page)["module"], true);
+  // The interface's module script ran and drew into the page.
+  EXPECT_TRUE(eventually([] {
+    auto drawn = session->execute("return document.getElementById('root').childElementCount > 0");
+    return drawn && *drawn == true;
+  }));
+}
+
+TEST_F(ProgramTest, UnknownPathYieldsTheInterfaceDocument) {
+  const auto fetched = session->execute_async(R"(
+    const done = arguments[0];
+    fetch('/batches/17').then(async (r) => done({
+      type: r.headers.get('content-type'),
+      csp: r.headers.get('content-security-policy'),
+      root: (await r.text()).includes('<div id="root">') }),
+      (e) => done({ error: String(e) }));
+  )");
+  ASSERT_TRUE(fetched.has_value()) << fetched.error();
+  EXPECT_EQ((*fetched)["type"], "text/html; charset=utf-8") << fetched->dump();
+  EXPECT_EQ((*fetched)["root"], true);
+  EXPECT_TRUE((*fetched)["csp"].get<std::string>().starts_with("default-src 'self'"));
+}
+
+TEST_F(ProgramTest, PageCannotRunInlineScriptOrLeaveItsOrigin) {
+  const auto inline_ran = session->execute(R"(
+    const script = document.createElement('script');
+    script.textContent = 'window.inlineRan = true';
+    document.head.appendChild(script);
+    return window.inlineRan === true;
+  )");
+  ASSERT_TRUE(inline_ran.has_value()) << inline_ran.error();
+  EXPECT_EQ(*inline_ran, false);
+
+  const auto opened = session->execute("return window.open('https://example.test/') === null");
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(*opened, true);
+
+  // The refused navigation never loads; the driver gives up waiting after the page-load limit.
+  ASSERT_TRUE(session->call("POST", "/timeouts", {{"pageLoad", 5000}}).has_value());
+  (void)session->call("POST", "/url", {{"url", "https://example.test/"}});
+  const auto url = session->call("GET", "/url");
+  ASSERT_TRUE(url.has_value()) << url.error();
+  EXPECT_TRUE(url->get<std::string>().starts_with("ordavin://localhost/")) << *url;
+}
+
+TEST_F(ProgramTest, CommandsRoundTripThroughTheBridge) {
+  EXPECT_EQ(invoke("e2e_echo", {{"text", "Учёт отходов"}}), Json({{"value", "Учёт отходов"}}));
+  EXPECT_EQ(invoke("set_api_token", {{"token", nullptr}}), Json({{"value", nullptr}}));
+  EXPECT_EQ(invoke("no_such_command", Json::object()),
+            Json({{"error", "Command no_such_command not found"}}));
+  EXPECT_EQ(invoke("e2e_text", {{"length", -1}}),
+            Json({{"error",
+                   "invalid args `length` for command `e2e_text`: invalid value: integer `-1`, "
+                   "expected a non-negative integer that fits 64 bits"}}));
+}
+
+TEST_F(ProgramTest, ApiRequestReachesARealServerAndComesBack) {
+  testing::HttpTestServer server([](const testing::RecordedRequest& request) {
+    return testing::http_response(500, "Internal Server Error", "text/html",
+                                  "<h1>" + request.method + " " + request.target + "</h1>");
+  });
+  const Json answer = invoke("api_request", {{"method", "get"},
+                                             {"path", server.origin() + "/core/health"},
+                                             {"body", nullptr},
+                                             {"idempotencyKey", nullptr}});
+  EXPECT_EQ(
+      answer,
+      Json({{"value", {{"ok", false}, {"status", 500}, {"body", "<h1>get /core/health</h1>"}}}}));
+}
+
+TEST(ExitApp, EndsTheProgramWithExitCodeZero) {
+  const fs::path status_file = ProgramEnvironment::root / "exit-status";
+  fs::remove(status_file);
+  {
+    const Session session(*ProgramEnvironment::driver, program, {"--automation"});
+    // The call never settles: the program ends while it is pending.
+    (void)session.execute_async(R"(
+      window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });
+    )");
+    ASSERT_TRUE(
+        eventually([&] { return fs::exists(status_file) && fs::file_size(status_file) > 0; }));
+  }
+  std::ifstream in(status_file);
+  int status = -1;
+  in >> status;
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace ordavin::e2e
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new ordavin::e2e::ProgramEnvironment);
+  return RUN_ALL_TESTS();
+}

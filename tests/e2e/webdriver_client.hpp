@@ -1,0 +1,73 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace ordavin::e2e {
+
+using Json = nlohmann::json;
+
+// A child process started with its own argument list and ended (SIGTERM, then waited for) when
+// the owner goes.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& argv);
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ChildProcess(ChildProcess&&) = delete;
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ~ChildProcess();
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// A free TCP port on 127.0.0.1, found by binding port 0.
+int free_port();
+
+// WebKitWebDriver on a free port, started in the constructor and stopped in the destructor.
+class WebDriver {
+ public:
+  WebDriver();
+
+  // One W3C WebDriver call; the value of the answer, or its error message.
+  std::expected<Json, std::string> call(const std::string& method, const std::string& path,
+                                        const Json& body = nullptr) const;
+
+ private:
+  int m_port;
+  ChildProcess m_process;
+};
+
+// A WebDriver session driving the program: created with the program as its browser, deleted
+// (which ends the program) in the destructor.
+class Session {
+ public:
+  Session(const WebDriver& driver, const std::filesystem::path& binary,
+          const std::vector<std::string>& args);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  Session(Session&&) = delete;
+  Session& operator=(Session&&) = delete;
+  ~Session();
+
+  std::expected<Json, std::string> call(const std::string& method, const std::string& path,
+                                        const Json& body = nullptr) const;
+  // Runs a script's body; `arguments` are the script's arguments.
+  std::expected<Json, std::string> execute(const std::string& script,
+                                           const Json& arguments = Json::array()) const;
+  // Runs an asynchronous script whose last argument is the callback that ends it.
+  std::expected<Json, std::string> execute_async(const std::string& script,
+                                                 const Json& arguments = Json::array()) const;
+
+ private:
+  const WebDriver& m_driver;
+  std::string m_id;
+};
+
+}  // namespace ordavin::e2e
