@@ -212,8 +212,9 @@ std::expected<ApiResponse, std::string> api_upload_report(const ApiState& state,
   if (!easy) return std::unexpected(network_unavailable_error("cannot create an HTTP client"));
   Form form(easy.get());
   const std::string_view bytes(
-      reinterpret_cast<const char*>(report.bytes.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast):
-                                                           // the same bytes viewed as chars
+      reinterpret_cast<const char*>(
+          report.bytes.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast):
+                                 // the same bytes viewed as chars
       report.bytes.size());
   const auto present = [](const std::optional<std::string>& text) {
     return text && !text->empty();
