@@ -65,23 +65,33 @@ function fieldText(entry: SearchRecord, field: string): string {
 function prepare(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
   const fieldCount = fields.substring.length;
   const fieldValues = new Int32Array(list.length * fieldCount);
-  const valueIds = new Map<string, number>();
+  const usedTextEnds = new Int32Array(list.length);
+  // Values by their own text first, so that a text repeated on thousands of records is
+  // lower-cased once; two texts that differ only in case then share one value.
+  const idsByText = new Map<unknown, number>();
+  const idsByLowered = new Map<string, number>();
   const parts: string[] = [];
   const starts: number[] = [];
-  const usedTextEnds = new Int32Array(list.length);
   let offset = 0;
+  const valueId = (raw: unknown): number => {
+    let id = idsByText.get(raw);
+    if (id !== undefined) return id;
+    const lowered = typeof raw === "string" ? raw.toLowerCase() : "";
+    id = idsByLowered.get(lowered);
+    if (id === undefined) {
+      id = starts.length;
+      idsByLowered.set(lowered, id);
+      starts.push(offset);
+      parts.push(lowered, SEPARATOR);
+      offset += lowered.length + 1;
+    }
+    idsByText.set(raw, id);
+    return id;
+  };
   list.forEach((entry, index) => {
+    const record = entry as Record<string, unknown>;
     fields.substring.forEach((field, f) => {
-      const text = fieldText(entry, field);
-      let id = valueIds.get(text);
-      if (id === undefined) {
-        id = starts.length;
-        valueIds.set(text, id);
-        starts.push(offset);
-        parts.push(text, SEPARATOR);
-        offset += text.length + 1;
-      }
-      fieldValues[index * fieldCount + f] = id;
+      fieldValues[index * fieldCount + f] = valueId(record[field]);
     });
     usedTextEnds[index] = offset;
   });
