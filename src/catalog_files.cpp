@@ -72,9 +72,7 @@ std::vector<std::filesystem::path> catalog_candidates(
 std::vector<std::filesystem::path> catalog_candidates(const Platform& platform) {
   std::optional<std::string> dev_root;
   const std::string variable(catalog_dev_root_variable);
-  if (const char* value = std::getenv(variable.c_str());  // NOLINT(concurrency-mt-unsafe): the host
-                                                          // never changes its environment
-      value != nullptr && is_valid_utf8(value)) {
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr && is_valid_utf8(value)) {
     dev_root = value;
   }
   std::optional<std::filesystem::path> executable;
@@ -89,19 +87,14 @@ std::expected<std::string, std::string> gunzip_text(std::string_view compressed)
   }
   const std::unique_ptr<z_stream, InflateEnd> guard(&stream);
   // zlib takes a non-const input pointer but does not write through it.
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(
-      compressed
-          .data()));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-type-const-cast):
-                      // see above
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
   stream.avail_in = static_cast<uInt>(compressed.size());
 
   std::string text(std::max<std::size_t>(size_hint(compressed), 4096), '\0');
   std::size_t produced = 0;
   for (;;) {
     if (produced == text.size()) text.resize(text.size() * 2);
-    stream.next_out = reinterpret_cast<Bytef*>(
-        text.data() + produced);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast):
-                                  // zlib writes bytes into the text
+    stream.next_out = reinterpret_cast<Bytef*>(text.data() + produced);
     stream.avail_out = static_cast<uInt>(std::min<std::size_t>(text.size() - produced, UINT32_MAX));
     const uInt room = stream.avail_out;
     const int code = inflate(&stream, Z_NO_FLUSH);

@@ -78,9 +78,7 @@ std::optional<std::vector<std::string_view>> subfolder_components(std::string_vi
 }
 
 std::string_view as_chars(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()),
-          bytes.size()};  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): the same bytes
-                          // viewed as chars
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // Extensions whose default action runs a program: launchers, scripts, installers and the

@@ -100,8 +100,7 @@ std::expected<void, std::string> ScriptedDialogs::open_with_default_application(
 }
 
 std::unique_ptr<Platform> scripted_dialogs_from_environment(Platform& inner) {
-  const char* script = std::getenv(
-      scripted_dialogs_variable);  // NOLINT(concurrency-mt-unsafe): read once at start-up
+  const char* script = std::getenv(scripted_dialogs_variable);
   if (script == nullptr || *script == '\0') return nullptr;
   return std::make_unique<ScriptedDialogs>(inner, script);
 }

@@ -164,14 +164,11 @@ std::string sanitize_file_name(std::string_view name) {
 std::expected<std::filesystem::path, std::string> appdata_transfer_dir(TransferKind kind) {
   const KindInfo info = info_of(kind);
   std::error_code error;
-  std::filesystem::path base;
-  const char* appdata = std::getenv(
-      "APPDATA");  // NOLINT(concurrency-mt-unsafe): the host never changes its environment
-  if (appdata != nullptr && is_valid_utf8(appdata)) {
-    base = std::filesystem::absolute(appdata, error);
-  } else {
-    base = std::filesystem::current_path(error);
-  }
+  // The host never changes its own environment, so reading it from a task is safe.
+  const char* appdata = std::getenv("APPDATA");
+  const std::filesystem::path base = appdata != nullptr && is_valid_utf8(appdata)
+                                         ? std::filesystem::absolute(appdata, error)
+                                         : std::filesystem::current_path(error);
   if (error) return std::unexpected(fmt::format(fmt::runtime(info.folder_error), error.message()));
   std::filesystem::path folder = base / "Ordavin" / info.folder;
   std::filesystem::create_directories(folder, error);
@@ -211,11 +208,8 @@ std::expected<ApiResponse, std::string> api_upload_report(const ApiState& state,
   const CurlEasy easy = make_curl_easy();
   if (!easy) return std::unexpected(network_unavailable_error("cannot create an HTTP client"));
   Form form(easy.get());
-  const std::string_view bytes(
-      reinterpret_cast<const char*>(
-          report.bytes.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast):
-                                 // the same bytes viewed as chars
-      report.bytes.size());
+  const std::string_view bytes(reinterpret_cast<const char*>(report.bytes.data()),
+                               report.bytes.size());
   const auto present = [](const std::optional<std::string>& text) {
     return text && !text->empty();
   };

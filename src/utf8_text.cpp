@@ -29,8 +29,7 @@ constexpr Lead lead_of(std::uint8_t byte) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(
-      text.data());  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes of a char buffer
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
