@@ -72,6 +72,9 @@ std::expected<void, std::string> AccountingServer::seed(const std::filesystem::p
 void AccountingServer::configure() {
   m_http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   m_http.set_payload_max_length(kMaxBodyBytes);
+  // Headers and body go out in separate writes; without TCP_NODELAY the second waits for the
+  // client's delayed acknowledgement (about 40 ms) on every kept-alive request.
+  m_http.set_tcp_nodelay(true);
   install_request_log(m_http);
   // Errors that httplib produces itself (unknown path, oversized body) get the same JSON body
   // as the handlers' own.

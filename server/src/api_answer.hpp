@@ -15,13 +15,20 @@ struct FileBody {
   std::string file_name;
 };
 
-// What a handler answers on success: a JSON body, or a file.
+// JSON text written already (see JsonWriter).
+struct RawJson {
+  std::string text;
+};
+
+// What a handler answers on success: a JSON body, as a value or as written text, or a file.
 struct Answer {
   Answer(int status, json body) : status(status), body(std::move(body)) {}
+  Answer(int status, RawJson text) : status(status), raw(std::move(text.text)) {}
   Answer(int status, FileBody file) : status(status), file(std::move(file)) {}
 
   int status;
   json body = json::object();
+  std::optional<std::string> raw;
   std::optional<FileBody> file;
 };
 

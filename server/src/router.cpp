@@ -29,7 +29,7 @@ std::optional<Remembered> find_remembered(Connection& db, std::int64_t user_id,
   stmt.bind(user_id, key, now_epoch_seconds() - kIdempotencyWindowSeconds);
   if (!stmt.step()) return std::nullopt;
   return Remembered{stmt.text(0), stmt.text(1),
-                    Answer{static_cast<int>(stmt.integer(2)), json::parse(stmt.text(3))}};
+                    Answer{static_cast<int>(stmt.integer(2)), RawJson{stmt.text(3)}}};
 }
 
 Outcome replay(const Remembered& remembered, const httplib::Request& request) {
@@ -50,7 +50,8 @@ void remember(Connection& db, std::int64_t user_id, const std::string& key,
   db.query(
         "INSERT INTO idempotent_answers (user_id, idempotency_key, method, path, status, body, "
         "created_epoch) VALUES (?, ?, ?, ?, ?, ?, ?)")
-      .bind(user_id, key, request.method, request.path, answer.status, json_text(answer.body), now)
+      .bind(user_id, key, request.method, request.path, answer.status,
+            answer.raw ? *answer.raw : json_text(answer.body), now)
       .run();
 }
 
@@ -147,7 +148,8 @@ void send_outcome(const Outcome& outcome, httplib::Response& response) {
     response.set_content(outcome->file->bytes, "application/octet-stream");
     return;
   }
-  response.set_content(json_text(outcome->body), "application/json; charset=utf-8");
+  response.set_content(outcome->raw ? *outcome->raw : json_text(outcome->body),
+                       "application/json; charset=utf-8");
 }
 
 Outcome Router::dispatch(const httplib::Request& request, const std::optional<Right>& right,

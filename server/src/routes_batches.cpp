@@ -188,26 +188,27 @@ Outcome list_batches(Call& call) {
   auto filter = read_filter(call.request);
   if (!filter) return std::unexpected(filter.error());
   return call.read([&]() -> Outcome {
-    json list = json::array();
-    std::map<std::int64_t, std::size_t> position;
+    std::map<std::int64_t, std::vector<DocumentRecord>> documents;
     {
-      auto rows = call.db.query("SELECT " + kBatchColumns + " FROM batches b WHERE " +
-                                kFilterWhere + " ORDER BY b.id DESC");
-      rows.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
-      while (rows.step()) {
-        position[rows.integer(0)] = list.size();
-        list.push_back(batch_json(rows));
-      }
+      auto docs = call.db.query("SELECT d.batch_id, " + kDocumentColumns +
+                                " FROM batch_documents d JOIN batches b ON b.id = d.batch_id "
+                                "WHERE " +
+                                kFilterWhere + " ORDER BY d.id");
+      docs.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
+      while (docs.step()) documents[docs.integer(0)].push_back(read_document(docs, 1));
     }
-    auto docs = call.db.query(
-        "SELECT d.batch_id, d.id, d.document_type, d.file_name, d.size, d.created_at "
-        "FROM batch_documents d JOIN batches b ON b.id = d.batch_id WHERE " +
-        kFilterWhere + " ORDER BY d.id");
-    docs.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
-    while (docs.step()) {
-      list[position.at(docs.integer(0))]["documents"].push_back(document_json(docs, 1));
+    static const std::vector<DocumentRecord> kNone;
+    auto rows = call.db.query("SELECT " + kBatchColumns + " FROM batches b WHERE " + kFilterWhere +
+                              " ORDER BY b.id DESC");
+    rows.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
+    JsonWriter out;
+    out.begin_array();
+    while (rows.step()) {
+      const auto found = documents.find(rows.integer(0));
+      write_batch(out, rows, found == documents.end() ? kNone : found->second);
     }
-    return Answer{200, list};
+    out.end_array();
+    return Answer{200, RawJson{out.take()}};
   });
 }
 
@@ -322,7 +323,7 @@ Outcome classification_history(Call& call) {
           {"new_hazard_class", rows.is_null(7) ? json(nullptr) : json(rows.integer(7))},
       });
     }
-    return Answer{200, list};
+    return Answer{200, std::move(list)};
   });
 }
 

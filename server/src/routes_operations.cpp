@@ -111,7 +111,7 @@ Outcome apply_operation(Call& call, const NewOperation& op) {
   created.step();
   json answer = operation_json(created);
   answer["remaining_tons"] = grams_to_tons(left);
-  return Answer{201, answer};
+  return Answer{201, std::move(answer)};
 }
 
 Outcome create_operation(Call& call) {
@@ -137,7 +137,7 @@ Outcome list_operations(Call& call) {
     rows.bind(batch_id);
     json list = json::array();
     while (rows.step()) list.push_back(operation_json(rows));
-    return Answer{200, list};
+    return Answer{200, std::move(list)};
   });
 }
 

@@ -11,7 +11,7 @@ Outcome named_list(Call& call, const std::string& table) {
     auto rows = call.db.query("SELECT id, name FROM " + table + " ORDER BY name, id");
     json list = json::array();
     while (rows.step()) list.push_back(json{{"id", rows.integer(0)}, {"name", rows.text(1)}});
-    return Answer{200, list};
+    return Answer{200, std::move(list)};
   });
 }
 

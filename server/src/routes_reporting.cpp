@@ -42,7 +42,7 @@ Outcome list_reports(Call& call) {
     auto rows = call.db.query(kReportSelect + "ORDER BY id DESC");
     json list = json::array();
     while (rows.step()) list.push_back(report_json(rows));
-    return Answer{200, list};
+    return Answer{200, std::move(list)};
   });
 }
 
