@@ -170,6 +170,26 @@ TEST_F(ProgramTest, ApiRequestReachesARealServerAndComesBack) {
       Json({{"value", {{"ok", false}, {"status", 500}, {"body", "<h1>get /core/health</h1>"}}}}));
 }
 
+TEST(LocalStorage, SurvivesARestartAndTheSavedThemeIsAppliedBeforeTheScript) {
+  {
+    const Session first(*ProgramEnvironment::driver, program, {"--automation"});
+    ASSERT_TRUE(first.execute("localStorage.setItem('ordavin.theme', 'dark')").has_value());
+    // Leave through the program's own exit, as a user does, so the store is written out.
+    (void)first.execute_async(
+        "window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });");
+  }
+  const Session second(*ProgramEnvironment::driver, program, {"--automation"});
+  ASSERT_TRUE(eventually([&] {
+    auto state = second.execute("return document.readyState");
+    return state && *state == "complete";
+  }));
+  const auto theme = second.execute(
+      "return [localStorage.getItem('ordavin.theme'), document.documentElement.dataset.theme]");
+  ASSERT_TRUE(theme.has_value()) << theme.error();
+  EXPECT_EQ(*theme, Json({"dark", "dark"}));
+  ASSERT_TRUE(second.execute("localStorage.removeItem('ordavin.theme')").has_value());
+}
+
 TEST(ExitApp, EndsTheProgramWithExitCodeZero) {
   const fs::path status_file = ProgramEnvironment::root / "exit-status";
   fs::remove(status_file);
