@@ -1,0 +1,447 @@
+// Drives the real program against the real reference server: the splash and login screens,
+// the role tabs, the theme, the connection line, the catalog browser and the recycling panel,
+// the header's search box and leaving the program. Each run saves screenshots outside the
+// repository and prints where.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_page.hpp"
+#include "reference_server.hpp"
+#include "webdriver_client.hpp"
+
+namespace ordavin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Set by the build: the program wrapped so that its exit status lands in ORDAVIN_E2E_EXIT_FILE,
+// the reference server and its demo seed.
+const fs::path program = ORDAVIN_E2E_PROGRAM;
+const fs::path server_binary = ORDAVIN_SERVER_BINARY;
+const fs::path demo_seed = ORDAVIN_DEMO_SEED;
+const fs::path full_catalog_file = ORDAVIN_FULL_CATALOG;
+
+constexpr const char* unreachable_text = "Сервер недоступен — проверьте подключение к интернету";
+constexpr const char* catalog_search = "input[placeholder='Поиск по коду ФККО или названию...']";
+constexpr const char* batch_search = "input[aria-label='Поиск по партиям']";
+
+// The number of records in the full catalog file that ships beside the program.
+std::size_t count_catalog_records() {
+  const std::unique_ptr<gzFile_s, decltype(&gzclose)> file(gzopen(full_catalog_file.c_str(), "rb"),
+                                                           &gzclose);
+  if (!file) throw std::runtime_error("cannot open " + full_catalog_file.string());
+  std::string text;
+  char chunk[1 << 16];
+  for (int read = 0; (read = gzread(file.get(), chunk, sizeof chunk)) > 0;)
+    text.append(chunk, read);
+  return Json::parse(text).size();
+}
+
+const std::size_t full_catalog_size = count_catalog_records();
+
+fs::path artifacts_folder() {
+  if (const char* chosen = std::getenv("ORDAVIN_ARTIFACTS"); chosen && *chosen) return chosen;
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  return fs::temp_directory_path() / "ordavin-artifacts" / stamp;
+}
+
+class ShellEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Local storage, caches and the server's data go to a fresh folder, never the user's.
+    char pattern[] = "/tmp/ordavin-shell-e2e-XXXXXX";
+    root = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("ORDAVIN_E2E_EXIT_FILE", (root / "exit-status").c_str(), 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+    // The program reaches the server of this run; the driver passes its environment on.
+    const int port = free_port();
+    server = std::make_unique<ReferenceServer>(server_binary, demo_seed, root / "server", port);
+    setenv("ORDAVIN_E2E_API_BASE_URL", server->base_url().c_str(), 1);
+    artifacts = artifacts_folder();
+    driver = std::make_unique<WebDriver>();
+  }
+  void TearDown() override {
+    driver.reset();
+    server.reset();
+    fs::remove_all(root);
+    std::cout << "Screenshots of this run: " << artifacts.string() << "\n";
+  }
+
+  static inline fs::path root;
+  static inline fs::path artifacts;
+  static inline std::unique_ptr<WebDriver> driver;
+  static inline std::unique_ptr<ReferenceServer> server;
+};
+
+struct DemoUser {
+  std::string email;
+  std::string password;
+  std::string full_name;
+  std::string role;
+};
+
+std::vector<DemoUser> demo_users() {
+  std::ifstream in(demo_seed);
+  const Json seed = Json::parse(in);
+  std::vector<DemoUser> users;
+  for (const Json& user : seed.at("users")) {
+    users.push_back({user.at("email"), user.at("password"), user.at("full_name"), user.at("role")});
+  }
+  return users;
+}
+
+DemoUser demo_user(const std::string& role) {
+  for (auto& user : demo_users()) {
+    if (user.role == role) return user;
+  }
+  throw std::runtime_error("no demo user with the role " + role);
+}
+
+// One run of the program, ended when the object goes.
+struct Program {
+  Program() : session(*ShellEnvironment::driver, program, {"--automation"}), page(session) {}
+  Session session;
+  ProgramPage page;
+};
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override { ShellEnvironment::server->start(); }
+
+  static void shoot(const ProgramPage& page, const std::string& name) {
+    page.screenshot(ShellEnvironment::artifacts, name);
+  }
+
+  // Sets the theme through the login screen's toggle.
+  static void choose_theme_on_login(const ProgramPage& page, const std::string& theme) {
+    ASSERT_TRUE(page.wait_until("document.querySelector('[data-screen=login]')"));
+    if (page.js("return document.documentElement.dataset.theme") != theme) {
+      page.click(page.button(theme == "dark" ? "Тёмная тема" : "Светлая тема"));
+    }
+    ASSERT_TRUE(page.wait_until("document.documentElement.dataset.theme === '" + theme + "'"));
+  }
+
+  // Switches the theme with the main header's compact toggle.
+  static void toggle_theme_in_header(const ProgramPage& page) {
+    page.click(page.find(".main-header .theme-toggle"));
+  }
+
+  static std::string catalog_title(const ProgramPage& page) {
+    return page
+        .js("const h = document.querySelector('[role=tabpanel][data-active=true] "
+            ".catalog-title'); return h ? h.textContent : ''")
+        .get<std::string>();
+  }
+
+  // Types into the active catalog screen's search field and waits until the table shows it.
+  static void search_catalog(const ProgramPage& page, const std::string& query) {
+    const std::string active = "[role=tabpanel][data-active=true] ";
+    page.click(page.find(active + "button[data-variant=secondary]"));  // "Сброс"
+    ASSERT_TRUE(page.wait_until("document.querySelector('" + active +
+                                ".catalog-table-scroll').dataset.query === ''"));
+    if (query.empty()) return;
+    page.type(page.find(active + catalog_search), query);
+    ASSERT_TRUE(page.wait_until("document.querySelector('" + active +
+                                ".catalog-table-scroll').dataset.query === " + Json(query).dump()));
+  }
+
+  static void wait_for_full_catalog(const ProgramPage& page, const std::string& title) {
+    const std::string expected = title + " (" + std::to_string(full_catalog_size) + " из " +
+                                 std::to_string(full_catalog_size) + ")";
+    ASSERT_TRUE(
+        page.wait_until("document.querySelector('[role=tabpanel][data-active=true] .catalog-title')"
+                        ".textContent === " +
+                            Json(expected).dump(),
+                        60s))
+        << catalog_title(page);
+  }
+};
+
+TEST(ServerDownAtStart, SplashSaysUnreachableAndTheLoginScreenStillFollows) {
+  ShellEnvironment::server->stop();
+  const Program run;
+  ASSERT_TRUE(
+      run.page.wait_until("document.querySelector('[data-testid=splash-status]')"
+                          ".textContent === " +
+                          Json(unreachable_text).dump()));
+  run.page.screenshot(ShellEnvironment::artifacts, "splash-server-down");
+  ASSERT_TRUE(run.page.wait_until("document.querySelector('[data-screen=login]')"));
+  EXPECT_TRUE(run.page.js("return !document.querySelector('button[type=submit]').disabled"));
+}
+
+TEST_F(Shell, SplashSaysTheSystemIsAvailableThenShowsTheLoginScreen) {
+  const Program run;
+  ASSERT_TRUE(run.page.wait_until(
+      "document.querySelector('[data-testid=splash-status]').textContent === 'Система доступна'"));
+  shoot(run.page, "splash");
+  choose_theme_on_login(run.page, "light");
+  shoot(run.page, "login-light");
+  choose_theme_on_login(run.page, "dark");
+  shoot(run.page, "login-dark");
+  choose_theme_on_login(run.page, "light");
+}
+
+TEST_F(Shell, EachRoleSeesExactlyItsTabsInOrderWithTheFirstActive) {
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"operator", {"Регистрация", "Партии"}},
+      {"chief",
+       {"Обзор", "Партии", "Операции", "Отчёты", "Справочник ФККО", "Технологии переработки"}},
+      {"ecologist",
+       {"Обзор", "Партии", "Отчёты", "Классификация", "Журнал классификации", "Справочник ФККО",
+        "Технологии переработки"}},
+      {"admin", {"Обзор", "Партии", "Отчёты", "Справочник ФККО", "Технологии переработки"}},
+  };
+  const auto users = demo_users();
+  ASSERT_EQ(users.size(), expected.size());
+  const Program run;
+  for (const DemoUser& user : users) {
+    SCOPED_TRACE(user.role);
+    run.page.sign_in_to_main(user.email, user.password);
+    EXPECT_EQ(run.page.tab_labels(), expected.at(user.role));
+    EXPECT_EQ(run.page.active_tab(), expected.at(user.role).front());
+    EXPECT_EQ(run.page.js("return document.querySelector('.main-header-name').textContent"),
+              user.full_name);
+    run.page.sign_out();
+  }
+}
+
+TEST_F(Shell, WrongPasswordAndBlankInputsKeepTheLoginScreenWithTheirText) {
+  const DemoUser chief = demo_user("chief");
+  struct Case {
+    std::string login;
+    std::string password;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {chief.email, chief.password + "-wrong",
+       "Неверный логин или пароль. Проверьте данные и попробуйте снова."},
+      {"   ", chief.password, "Введите логин и пароль"},
+      {chief.email, "    ", "Введите логин и пароль"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("login \"" + c.login + "\", password \"" + c.password + "\"");
+    const Program run;
+    run.page.sign_in(c.login, c.password);
+    ASSERT_TRUE(run.page.wait_until("document.querySelector('[role=alert]')"));
+    EXPECT_EQ(run.page.text(run.page.find("[role=alert]")), c.text);
+    EXPECT_EQ(run.page.screen(), "login");
+  }
+}
+
+TEST_F(Shell, ThemeChosenOnTheLoginScreenIsInForceAfterARestart) {
+  {
+    const Program run;
+    choose_theme_on_login(run.page, "dark");
+  }
+  {
+    const Program run;
+    // The page's head script applies the stored theme before the interface draws.
+    ASSERT_TRUE(run.page.wait_until("document.readyState === 'complete'"));
+    EXPECT_EQ(run.page.js("return document.documentElement.dataset.theme"), "dark");
+    ASSERT_TRUE(run.page.wait_until("document.querySelector('[data-screen=login]')"));
+    EXPECT_EQ(run.page.text(run.page.find(".login-theme button")), "Светлая тема");
+    // A stored value other than "dark" or "light" gives the light theme at the next start.
+    run.page.js("localStorage.setItem('ordavin.theme', 'sepia')");
+  }
+  const Program run;
+  ASSERT_TRUE(run.page.wait_until("document.readyState === 'complete'"));
+  EXPECT_EQ(run.page.js("return document.documentElement.dataset.theme"), "light");
+}
+
+TEST_F(Shell, FooterTurnsRedWhenTheServerStopsAndGreenWhenItReturns) {
+  const DemoUser admin = demo_user("admin");
+  const Program run;
+  run.page.sign_in_to_main(admin.email, admin.password);
+  const std::string footer = "document.querySelector('.main-footer').textContent";
+  const std::string dot = "document.querySelector('.connection-dot').dataset.online";
+  EXPECT_TRUE(run.page.wait_until(footer + " === 'Система онлайн' && " + dot + " === 'true'"));
+
+  // The connection check runs every 30 s: allow a little more than one period each way.
+  ShellEnvironment::server->stop();
+  EXPECT_TRUE(
+      run.page.wait_until(footer + " === 'Нет связи с сервером' && " + dot + " === 'false'", 45s));
+  ShellEnvironment::server->start();
+  EXPECT_TRUE(run.page.wait_until(footer + " === 'Система онлайн' && " + dot + " === 'true'", 45s));
+}
+
+TEST_F(Shell, CatalogBrowserCountsLimitsAOneLetterQueryAndScrollsALongList) {
+  const DemoUser chief = demo_user("chief");
+  const Program run;
+  run.page.sign_in_to_main(chief.email, chief.password);
+  run.page.open_tab("Справочник ФККО");
+  wait_for_full_catalog(run.page, "Справочник ФККО");
+  shoot(run.page, "catalog-browser-light");
+
+  search_catalog(run.page, "о");
+  std::smatch counts;
+  const std::string title = catalog_title(run.page);
+  ASSERT_TRUE(std::regex_search(title, counts, std::regex(R"(\((\d+) из (\d+)\))"))) << title;
+  const int shown = std::stoi(counts[1]);
+  EXPECT_GT(shown, 0);
+  EXPECT_LE(shown, 80);
+  EXPECT_EQ(std::stoul(counts[2]), full_catalog_size);
+  // Every row drawn starts with the letter in its name, production or process (the code
+  // columns hold digits only).
+  const Json rows = run.page.js(R"(
+    return [...document.querySelectorAll('[data-active=true] tr.fkko-virtual-row')].map((row) =>
+      [...row.cells].slice(1, 4).some((cell) => cell.textContent.toLowerCase().startsWith('о')));
+  )");
+  EXPECT_FALSE(rows.empty());
+  EXPECT_LE(rows.size(), 80U);
+  for (const Json& matches : rows) EXPECT_TRUE(matches);
+
+  // Scrolled to row 5000 of the whole list: only the rows around it exist.
+  search_catalog(run.page, "");
+  const std::string scroller = "document.querySelector('[data-active=true] .catalog-table-scroll')";
+  run.page.js(scroller + ".scrollTop = 5000 * 72");
+  ASSERT_TRUE(run.page.wait_until(
+      "parseFloat(document.querySelector('[data-active=true] tbody tr.virtual-spacer')"
+      ".style.height) >= 4990 * 72"));
+  const int built =
+      run.page
+          .js("return document.querySelectorAll('[data-active=true] tr.fkko-virtual-row')"
+              ".length")
+          .get<int>();
+  EXPECT_GT(built, 0);
+  EXPECT_LT(built, 60);
+  shoot(run.page, "catalog-browser-scrolled");
+
+  // A new query starts again from the top.
+  run.page.type(run.page.find("[data-active=true] " + std::string(catalog_search)), "отходы");
+  EXPECT_TRUE(run.page.wait_until(scroller + ".dataset.query === 'отходы' && " + scroller +
+                                  ".scrollTop === 0"));
+}
+
+TEST_F(Shell, RecyclingPanelKeepsASelectionThatANewQueryExcludes) {
+  const DemoUser ecologist = demo_user("ecologist");
+  const Program run;
+  run.page.sign_in_to_main(ecologist.email, ecologist.password);
+  run.page.open_tab("Технологии переработки");
+  wait_for_full_catalog(run.page, "Технологии переработки");
+
+  search_catalog(run.page, "ртут");
+  const std::string first_row = "[data-active=true] tr.fkko-virtual-row";
+  const Json entry =
+      run.page.js("const row = document.querySelector('" + first_row +
+                  "'); return { id: row.dataset.entryId,"
+                  " code: row.cells[0].textContent, name: row.cells[1].textContent }");
+  run.page.click(run.page.find(first_row + " td:nth-child(2)"));
+  const std::string heading =
+      entry["code"].get<std::string>() + " — " + entry["name"].get<std::string>();
+  const std::string panel_title = "document.querySelector('.recycling-panel-title').textContent";
+  ASSERT_TRUE(run.page.wait_until(panel_title + " === " + Json(heading).dump()));
+  const Json blocks = run.page.js(
+      "return [...document.querySelectorAll('.recycling-block p')].map((p) => p.textContent)");
+  ASSERT_EQ(blocks.size(), 2U);
+  for (const Json& block : blocks) EXPECT_NE(block, "—");
+  shoot(run.page, "recycling-panel-light");
+
+  search_catalog(run.page, "шлак");
+  EXPECT_EQ(run.page.js("return document.querySelector('[data-active=true] "
+                        "tr[data-entry-id=\"" +
+                        entry["id"].get<std::string>() + "\"]') === null"),
+            true);
+  EXPECT_EQ(run.page.js("return " + panel_title), heading);
+  toggle_theme_in_header(run.page);
+  ASSERT_TRUE(run.page.wait_until("document.documentElement.dataset.theme === 'dark'"));
+  shoot(run.page, "recycling-panel-dark");
+  toggle_theme_in_header(run.page);
+}
+
+TEST_F(Shell, SearchBoxIsKeptAcrossTabSwitchesAndClearedBySignOut) {
+  const DemoUser chief = demo_user("chief");
+  const Program run;
+  run.page.sign_in_to_main(chief.email, chief.password);
+  EXPECT_FALSE(
+      run.page.js(std::string("return !!document.querySelector(\"") + batch_search + "\")"));
+
+  run.page.open_tab("Партии");
+  run.page.type(run.page.find(batch_search), "ПАР-2024");
+  run.page.open_tab("Справочник ФККО");
+  EXPECT_FALSE(
+      run.page.js(std::string("return !!document.querySelector(\"") + batch_search + "\")"));
+  run.page.open_tab("Партии");
+  EXPECT_EQ(
+      run.page.js(std::string("return document.querySelector(\"") + batch_search + "\").value"),
+      "ПАР-2024");
+
+  run.page.sign_out();
+  EXPECT_EQ(run.page.js("return document.querySelector('input[name=login]').value"), "");
+  run.page.sign_in_to_main(chief.email, chief.password);
+  EXPECT_EQ(run.page.active_tab(), "Обзор");
+  run.page.open_tab("Партии");
+  EXPECT_EQ(
+      run.page.js(std::string("return document.querySelector(\"") + batch_search + "\").value"),
+      "");
+}
+
+TEST_F(Shell, MainLayoutInBothThemesAtTheSmallestAndAFullHdWindow) {
+  const DemoUser ecologist = demo_user("ecologist");
+  const Program run;
+  run.page.sign_in_to_main(ecologist.email, ecologist.password);
+  for (const auto& [width, height] : {std::pair{1100, 700}, std::pair{1920, 1080}}) {
+    run.page.resize(width, height);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    for (const std::string theme : {"light", "dark"}) {
+      if (run.page.js("return document.documentElement.dataset.theme") != theme) {
+        toggle_theme_in_header(run.page);
+      }
+      ASSERT_TRUE(
+          run.page.wait_until("document.documentElement.dataset.theme === '" + theme + "'"));
+      run.page.open_tab("Партии");
+      shoot(run.page, "main-" + theme + "-" + size);
+      run.page.open_tab("Справочник ФККО");
+      wait_for_full_catalog(run.page, "Справочник ФККО");
+      shoot(run.page, "catalog-browser-" + theme + "-" + size);
+    }
+  }
+  toggle_theme_in_header(run.page);
+}
+
+TEST(Exit, ExitButtonEndsTheProgramWithExitCodeZero) {
+  const fs::path status_file = ShellEnvironment::root / "exit-status";
+  fs::remove(status_file);
+  {
+    const Program run;
+    ASSERT_TRUE(run.page.wait_until("document.querySelector('[data-screen=login]')"));
+    // The click's own answer may be lost: the program ends while the driver waits for it.
+    (void)run.session.call("POST", "/element/" + run.page.button("Выйти из программы") + "/click");
+    bool ended = false;
+    for (int attempt = 0; attempt < 300 && !ended; ++attempt) {
+      ended = fs::exists(status_file) && fs::file_size(status_file) > 0;
+      if (!ended) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(ended);
+  }
+  std::ifstream in(status_file);
+  int status = -1;
+  in >> status;
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace ordavin::e2e
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new ordavin::e2e::ShellEnvironment);
+  return RUN_ALL_TESTS();
+}
