@@ -37,24 +37,30 @@ const std::vector<std::string> queries = {"отходы", "1 11", "ртуть", 
                                           "лом",    "масл", "пыль",  "11101011495"};
 
 // Installs, once per field, a probe that records for each keystroke the time from its keydown to
-// the first frame after the condition (a JavaScript expression over `input` and `want`, the
-// field's new text) has held; the samples collect in window.__keystrokeMs.
+// the moment its result is in the page: for the plain field, the end of the keystroke's own
+// handling; when `shown` names an element, that element's data-query attribute equal to the new
+// text (the catalog table marks the query its rows are for, in the same commit as the rows and
+// the title). Frames are not waited for: under Xvfb the page draws only a few per second. The
+// samples collect in window.__keystrokeMs.
 constexpr const char* install_probe = R"(
-  const [selector, condition] = arguments;
+  const [selector, shown] = arguments;
   const input = document.querySelector(selector);
+  const marker = shown ? document.querySelector(shown) : null;
   window.__keystrokeMs = [];
-  const holds = new Function('input', 'want', 'return ' + condition);
   let start = null;
   input.addEventListener('keydown', (event) => { start = event.timeStamp; }, true);
   input.addEventListener('input', () => {
     const began = start;
     const want = input.value;
-    const settle = () => {
-      if (!holds(input, want)) return requestAnimationFrame(settle);
-      // The frame that shows the result has been drawn once this frame's task has run.
-      requestAnimationFrame(() => setTimeout(() => window.__keystrokeMs.push(performance.now() - began)));
-    };
-    requestAnimationFrame(settle);
+    // A task queued now runs after the commit that shows the result.
+    const record = () => setTimeout(() => window.__keystrokeMs.push(performance.now() - began));
+    if (!marker) return record();
+    const observer = new MutationObserver(() => {
+      if (marker.dataset.query !== want) return;
+      observer.disconnect();
+      record();
+    });
+    observer.observe(marker, { attributes: true, attributeFilter: ['data-query'] });
   });
 )";
 
@@ -72,7 +78,8 @@ double epoch_ms() {
 
 Json demo_user(const std::string& role) {
   std::ifstream in(demo_seed);
-  for (const Json& user : Json::parse(in).at("users")) {
+  const Json seed = Json::parse(in);
+  for (const Json& user : seed.at("users")) {
     if (user.at("role") == role) return user;
   }
   throw std::runtime_error("no demo user with the role " + role);
@@ -141,7 +148,7 @@ void keystrokes(const WebDriver& driver) {
   // Baseline: the header's batch search box, whose text no screen filters on yet.
   page.open_tab("Партии");
   const std::string header_field = "input[aria-label=\"Поиск по партиям\"]";
-  page.js(install_probe, Json::array({header_field, "input.value === want"}));
+  page.js(install_probe, Json::array({header_field, nullptr}));
   std::vector<double> baseline;
   for (const std::string& query : queries) {
     for (std::size_t at = 0; at < query.size();) {
@@ -163,19 +170,18 @@ void keystrokes(const WebDriver& driver) {
     throw std::runtime_error("the catalog did not load");
   }
   const std::string field = "[data-active=true] input[placeholder^=\"Поиск по коду\"]";
-  page.js(install_probe, Json::array({field,
-                                      "document.querySelector('[data-active=true] "
-                                      ".catalog-table-scroll').dataset.query === want"}));
+  page.js(install_probe, Json::array({field, "[data-active=true] .catalog-table-scroll"}));
   const auto samples = type_queries(page, field, "[data-active=true] .catalog-search button");
 
   const double p50 = percentile(samples, 50);
   const double base50 = percentile(baseline, 50);
   std::printf(
-      "Keystroke to catalog table result (%zu keystrokes over %zu queries on the full catalog): "
+      "Keystroke to catalog table result in the page (%zu keystrokes over %zu queries on the full "
+      "catalog): "
       "p50 %.1f ms, p95 %.1f ms\n",
       samples.size(), queries.size(), p50, percentile(samples, 95));
   std::printf(
-      "Baseline keystroke to frame in a field that filters nothing (%zu keystrokes): p50 %.1f ms, "
+      "Baseline keystroke handled in a field that filters nothing (%zu keystrokes): p50 %.1f ms, "
       "p95 %.1f ms; catalog / baseline at p50: %.2f\n",
       baseline.size(), base50, percentile(baseline, 95), base50 > 0 ? p50 / base50 : 0.0);
 }
@@ -203,6 +209,8 @@ int main() {
     std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
     status = 1;
   }
+  // The wrapper of the last run writes its exit status after the driver has ended the program.
+  std::this_thread::sleep_for(1s);
   fs::remove_all(root);
   return status;
 }

@@ -81,6 +81,8 @@ class ShellEnvironment : public ::testing::Environment {
   void TearDown() override {
     driver.reset();
     server.reset();
+    // The wrapper of the last run writes its exit status after the driver has ended the program.
+    std::this_thread::sleep_for(1s);
     fs::remove_all(root);
     std::cout << "Screenshots of this run: " << artifacts.string() << "\n";
   }
