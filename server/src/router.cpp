@@ -1,5 +1,7 @@
 #include "router.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iostream>
 
@@ -57,10 +59,13 @@ void remember(Connection& db, std::int64_t user_id, const std::string& key,
 
 std::expected<SessionUser, Failure> authenticate(Connection& db, const httplib::Request& request) {
   const std::string header = request.get_header_value("Authorization");
-  constexpr std::string_view scheme = "Bearer ";
-  if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0) {
-    return std::unexpected(Failure{401, "Требуется вход в систему"});
-  }
+  // The scheme name is case-insensitive; the token follows one blank.
+  constexpr std::string_view scheme = "bearer ";
+  const bool bearer = header.size() > scheme.size() &&
+                      std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
+                        return a == std::tolower(static_cast<unsigned char>(b));
+                      });
+  if (!bearer) return std::unexpected(Failure{401, "Требуется вход в систему"});
   auto stmt = db.query(
       "SELECT u.id, u.email, u.full_name, u.role FROM sessions s "
       "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND s.expires_at > ?");

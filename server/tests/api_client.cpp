@@ -67,6 +67,12 @@ Reply Api::send_raw(const std::string& method, const std::string& path, const st
   return to_reply(c.Get(kPrefix + path, headers_for(token)));
 }
 
+Reply Api::send_raw_with_authorization(const std::string& path,
+                                       const std::string& authorization) const {
+  auto c = client(m_port);
+  return to_reply(c.Get(kPrefix + path, httplib::Headers{{"Authorization", authorization}}));
+}
+
 Reply Api::upload(const std::string& path, const httplib::MultipartFormDataItems& form,
                   const std::string& token, const std::string& idempotency_key) const {
   auto c = client(m_port);

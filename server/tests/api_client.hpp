@@ -33,6 +33,9 @@ class Api {
   Reply patch(const std::string& path, const json& body, const std::string& token = "") const;
   Reply send_raw(const std::string& method, const std::string& path, const std::string& body,
                  const std::string& content_type, const std::string& token) const;
+  // GET with the Authorization header exactly as given.
+  Reply send_raw_with_authorization(const std::string& path,
+                                    const std::string& authorization) const;
   Reply upload(const std::string& path, const httplib::MultipartFormDataItems& form,
                const std::string& token, const std::string& idempotency_key = "") const;
 

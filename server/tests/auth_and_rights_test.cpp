@@ -77,6 +77,16 @@ TEST_F(AuthAndRights, HealthNeedsNoTokenAndEverythingElseDoes) {
     EXPECT_TRUE(none.body["detail"].is_string()) << path;
     EXPECT_EQ(suite->api.get(path, "made-up-token").status, 401) << path;
   }
+  const std::string token = suite->token("operator");
+  const struct {
+    std::string header;
+    int status;
+  } schemes[] = {
+      {"bearer " + token, 200}, {"BEARER " + token, 200}, {"Token " + token, 401}, {token, 401}};
+  for (const auto& c : schemes) {
+    EXPECT_EQ(suite->api.send_raw_with_authorization("auth/user", c.header).status, c.status)
+        << c.header;
+  }
 }
 
 TEST_F(AuthAndRights, TokensAndPasswordsAreStoredOnlyAsHashes) {
