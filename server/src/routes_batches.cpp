@@ -301,6 +301,7 @@ Outcome reject(Call& call) {
       .outcome;
 }
 
+// The history of one batch, newest decision first: the batch card shows the latest few.
 Outcome classification_history(Call& call) {
   const auto id = call.path_id(1);
   if (!id) return fail(404, "Партия не найдена");
@@ -308,7 +309,7 @@ Outcome classification_history(Call& call) {
     if (!batch_state(call.db, *id)) return fail(404, "Партия не найдена");
     auto rows = call.db.query(
         "SELECT id, batch_id, operation_type, operation_at, notes, user_name, old_hazard_class, "
-        "new_hazard_class FROM classification_history WHERE batch_id = ? ORDER BY id");
+        "new_hazard_class FROM classification_history WHERE batch_id = ? ORDER BY id DESC");
     rows.bind(*id);
     json list = json::array();
     while (rows.step()) {
