@@ -18,4 +18,12 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORDAVIN_E2E=ON -DORDAVIN_SANITIZE=ON -DORDAVIN_WERROR=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure --timeout 900
+# Screenshots of the end-to-end runs go outside the repository, into this folder.
+export ORDAVIN_ARTIFACTS="${ORDAVIN_ARTIFACTS:-/tmp/ordavin-artifacts/$(date +%Y%m%d-%H%M%S)}"
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 900 || status=$?
+# The shell benchmark's figures, which CTest keeps in its log for a test that passed.
+grep -h -E '^(Launch to interactive|Keystroke to catalog|Baseline keystroke)' \
+  "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
+echo "Screenshots of the end-to-end tests: $ORDAVIN_ARTIFACTS"
+exit "$status"
