@@ -1,4 +1,4 @@
-import { memo } from "react";
+import { memo, type ReactNode } from "react";
 import { criterionText, hazardClassNumeral } from "../../foundation/vocabulary";
 import type { FkkoEntry } from "../fkkoEntry";
 
@@ -12,10 +12,33 @@ interface Column {
   width: string;
   cell: (entry: FkkoEntry) => string;
   className?: string;
+  /** How the text is drawn, when not as it is. */
+  draw?: (text: string) => ReactNode;
+}
+
+/**
+ * A printed FKKO code, "1 11 010 11 49 5", in two unbreakable halves: a narrow column wraps it
+ * between the block and the type digits rather than leaving one digit on a line of its own.
+ */
+export function drawCode(code: string): ReactNode {
+  const groups = code.split(" ");
+  if (groups.length < 4) return code;
+  return (
+    <>
+      <span className="catalog-code-part">{groups.slice(0, 3).join(" ")}</span>{" "}
+      <span className="catalog-code-part">{groups.slice(3).join(" ")}</span>
+    </>
+  );
 }
 
 export const CATALOG_COLUMNS: readonly Column[] = [
-  { header: "Код по ФККО", width: "10%", cell: (e) => e.fkko_code, className: "catalog-code" },
+  {
+    header: "Код по ФККО",
+    width: "10%",
+    cell: (e) => e.fkko_code,
+    className: "catalog-code",
+    draw: drawCode,
+  },
   { header: "Наименование вида отхода", width: "19%", cell: (e) => orDash(e.name) },
   { header: "Производство", width: "12%", cell: (e) => orDash(e.production) },
   { header: "Процесс", width: "12%", cell: (e) => orDash(e.process) },
@@ -56,7 +79,7 @@ export const CatalogRow = memo(function CatalogRow({ entry, selected, onSelect }
         return (
           <td key={column.header} className={column.className}>
             <div className="catalog-cell" title={text}>
-              {text}
+              {column.draw ? column.draw(text) : text}
             </div>
           </td>
         );
