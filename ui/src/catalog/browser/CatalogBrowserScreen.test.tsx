@@ -169,6 +169,23 @@ describe("CatalogBrowserScreen", () => {
     expect(rowOf(ASH.name)).not.toHaveClass("row-selected");
   });
 
+  it("keeps its query, selection and panel through a refresh", async () => {
+    const user = userEvent.setup();
+    const { load, rerender } = await renderBrowser("recycling", [GROUP, SLUDGE, ASH]);
+    await user.type(screen.getByPlaceholderText("Поиск по коду ФККО или названию..."), "шлам");
+    await user.click(rowOf(SLUDGE.name));
+
+    await act(async () => {
+      rerender(<CatalogBrowserScreen mode="recycling" refreshCounter={1} isActive load={load} />);
+    });
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(await screen.findByText("Технологии переработки (1 из 3)")).toBeInTheDocument();
+    expect(rowOf(SLUDGE.name)).toHaveClass("row-selected");
+    expect(
+      screen.getByRole("region", { name: `${SLUDGE.fkko_code} — ${SLUDGE.name}` }),
+    ).toBeTruthy();
+  });
+
   it("shows dashes in both panel blocks for an entry of the operator subset", async () => {
     const user = userEvent.setup();
     await renderBrowser("recycling", [BARE]);
