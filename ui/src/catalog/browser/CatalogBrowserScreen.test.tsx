@@ -186,6 +186,25 @@ describe("CatalogBrowserScreen", () => {
     ).toBeTruthy();
   });
 
+  it("shows a placeholder in place of the screen until the first load ends", () => {
+    const load = vi.fn(() => new Promise<never>(() => undefined));
+    render(<CatalogBrowserScreen mode="reference" refreshCounter={0} isActive load={load} />);
+    expect(screen.getByRole("status", { name: "Загрузка справочника" })).toBeInTheDocument();
+    expect(screen.queryByRole("table")).toBeNull();
+  });
+
+  it("keeps its rows dimmed, with a ring after the title, while a later load runs", async () => {
+    const { load, rerender } = await renderBrowser("reference", [SLUDGE]);
+    load.mockImplementation(() => new Promise(() => undefined));
+    await act(async () => {
+      rerender(<CatalogBrowserScreen mode="reference" refreshCounter={1} isActive load={load} />);
+    });
+    expect(screen.getByLabelText("Обновление")).toBeInTheDocument();
+    expect(document.querySelector(".catalog-card")).toHaveAttribute("data-refreshing", "true");
+    expect(rowOf(SLUDGE.name)).toBeInTheDocument();
+    expect(screen.queryByRole("status", { name: "Загрузка справочника" })).toBeNull();
+  });
+
   it("shows dashes in both panel blocks for an entry of the operator subset", async () => {
     const user = userEvent.setup();
     await renderBrowser("recycling", [BARE]);
