@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <map>
@@ -72,6 +73,19 @@ class ServerSuite {
   std::unique_ptr<TempDir> m_dir;
   std::unique_ptr<ServerProcess> m_server;
   int m_counter = 0;
+};
+
+// The fixture of the suites that talk to a running server. Starting a server is the slow part,
+// so each suite starts one before its first test and stops it after its last; the tests keep
+// apart through fresh batch codes.
+class ServerSuiteTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { suite = new ServerSuite(); }
+  static void TearDownTestSuite() {
+    delete suite;
+    suite = nullptr;
+  }
+  inline static ServerSuite* suite = nullptr;
 };
 
 // A batch body as the registration screen sends it.

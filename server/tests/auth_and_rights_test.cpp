@@ -11,16 +11,7 @@
 namespace ordavin::server::testing {
 namespace {
 
-class AuthAndRights : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { suite = new ServerSuite(); }
-  static void TearDownTestSuite() {
-    delete suite;
-    suite = nullptr;
-  }
-  static ServerSuite* suite;
-};
-ServerSuite* AuthAndRights::suite = nullptr;
+class AuthAndRights : public ServerSuiteTest {};
 
 TEST_F(AuthAndRights, LoginAnswersTokenRoleAndFullNameForEveryRole) {
   const struct {

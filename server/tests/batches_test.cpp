@@ -7,16 +7,7 @@
 namespace ordavin::server::testing {
 namespace {
 
-class Batches : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { suite = new ServerSuite(); }
-  static void TearDownTestSuite() {
-    delete suite;
-    suite = nullptr;
-  }
-  static ServerSuite* suite;
-};
-ServerSuite* Batches::suite = nullptr;
+class Batches : public ServerSuiteTest {};
 
 TEST_F(Batches, CreationSetsIdStatusReceptionTimeAndBalance) {
   json body = batch_body(suite->next_code(), 0.75);

@@ -5,20 +5,12 @@
 namespace ordavin::server::testing {
 namespace {
 
-class Classification : public ::testing::Test {
+class Classification : public ServerSuiteTest {
  protected:
-  static void SetUpTestSuite() { suite = new ServerSuite(); }
-  static void TearDownTestSuite() {
-    delete suite;
-    suite = nullptr;
-  }
-  static ServerSuite* suite;
-
   static std::string path(const json& batch, const std::string& action) {
     return "accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/" + action;
   }
 };
-ServerSuite* Classification::suite = nullptr;
 
 TEST_F(Classification, ClassifyMovesTheBatchAndRecordsTheDecision) {
   const json batch = suite->create_batch(1.0, {{"hazard_class", 3}});

@@ -5,15 +5,8 @@
 namespace ordavin::server::testing {
 namespace {
 
-class DocumentsAndReports : public ::testing::Test {
+class DocumentsAndReports : public ServerSuiteTest {
  protected:
-  static void SetUpTestSuite() { suite = new ServerSuite(); }
-  static void TearDownTestSuite() {
-    delete suite;
-    suite = nullptr;
-  }
-  static ServerSuite* suite;
-
   static std::string documents_path(const json& batch) {
     return "accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/documents";
   }
@@ -25,7 +18,6 @@ class DocumentsAndReports : public ::testing::Test {
     return nullptr;
   }
 };
-ServerSuite* DocumentsAndReports::suite = nullptr;
 
 // Bytes that survive no text conversion: every byte value, NUL included.
 std::string all_bytes() {

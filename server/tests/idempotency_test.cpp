@@ -7,15 +7,8 @@
 namespace ordavin::server::testing {
 namespace {
 
-class Idempotency : public ::testing::Test {
+class Idempotency : public ServerSuiteTest {
  protected:
-  static void SetUpTestSuite() { suite = new ServerSuite(); }
-  static void TearDownTestSuite() {
-    delete suite;
-    suite = nullptr;
-  }
-  static ServerSuite* suite;
-
   static std::size_t count_code(const std::string& code) {
     const Reply list = suite->api.get("accounting/batches", suite->token("chief"));
     std::size_t count = 0;
@@ -23,7 +16,6 @@ class Idempotency : public ::testing::Test {
     return count;
   }
 };
-ServerSuite* Idempotency::suite = nullptr;
 
 TEST_F(Idempotency, RetriedBatchCreationAnswersTheFirstAnswerOnce) {
   const std::string code = suite->next_code();

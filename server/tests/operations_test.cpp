@@ -8,15 +8,8 @@
 namespace ordavin::server::testing {
 namespace {
 
-class Operations : public ::testing::Test {
+class Operations : public ServerSuiteTest {
  protected:
-  static void SetUpTestSuite() { suite = new ServerSuite(); }
-  static void TearDownTestSuite() {
-    delete suite;
-    suite = nullptr;
-  }
-  static ServerSuite* suite;
-
   static json operation(const json& batch, const std::string& type, double tons,
                         std::optional<std::int64_t> organization = std::nullopt) {
     return json{{"batch_id", batch["id"]},
@@ -33,7 +26,6 @@ class Operations : public ::testing::Test {
     return reply.body;
   }
 };
-ServerSuite* Operations::suite = nullptr;
 
 TEST_F(Operations, EachTypeMovesItsOwnBalanceFigure) {
   const struct {

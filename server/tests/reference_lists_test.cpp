@@ -9,16 +9,7 @@
 namespace ordavin::server::testing {
 namespace {
 
-class ReferenceLists : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { suite = new ServerSuite(); }
-  static void TearDownTestSuite() {
-    delete suite;
-    suite = nullptr;
-  }
-  static ServerSuite* suite;
-};
-ServerSuite* ReferenceLists::suite = nullptr;
+class ReferenceLists : public ServerSuiteTest {};
 
 std::vector<std::string> names(const json& list) {
   std::vector<std::string> out;
