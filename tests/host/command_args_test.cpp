@@ -14,17 +14,26 @@ std::ostream& operator<<(std::ostream& out, const DecodeCase& c) {
   return out << c.record;
 }
 
+// Decodes the case's record with `arg` as `command` would and checks the outcome the case
+// expects; a value decoded against expectation is printed when it can be.
+template <typename Arg>
+void expect_decoding(const Arg& arg, const char* command, const DecodeCase& c) {
+  const auto value = arg.decode(Json::parse(c.record), command);
+  if (c.expected_error.empty()) {
+    ASSERT_TRUE(value.has_value()) << value.error();
+  } else if constexpr (requires(std::ostream & out) { out << *value; }) {
+    ASSERT_FALSE(value.has_value()) << *value;
+    EXPECT_EQ(value.error(), c.expected_error);
+  } else {
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error(), c.expected_error);
+  }
+}
+
 class IdDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(IdDecoding, AcceptsOnlyNonNegativeIntegersThatFitSixtyFourBits) {
-  const auto& c = GetParam();
-  const auto value = IdArg{"batchId"}.decode(Json::parse(c.record), "api_download_document");
-  if (c.expected_error.empty()) {
-    ASSERT_TRUE(value.has_value()) << value.error();
-  } else {
-    ASSERT_FALSE(value.has_value()) << *value;
-    EXPECT_EQ(value.error(), c.expected_error);
-  }
+  expect_decoding(IdArg{"batchId"}, "api_download_document", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,14 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BytesDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(BytesDecoding, AcceptsOnlyArraysOfIntegersZeroTo255) {
-  const auto& c = GetParam();
-  const auto value = BytesArg{"bytes"}.decode(Json::parse(c.record), "export_file_bytes");
-  if (c.expected_error.empty()) {
-    ASSERT_TRUE(value.has_value()) << value.error();
-  } else {
-    ASSERT_FALSE(value.has_value());
-    EXPECT_EQ(value.error(), c.expected_error);
-  }
+  expect_decoding(BytesArg{"bytes"}, "export_file_bytes", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,14 +101,7 @@ TEST(BytesDecoding, KeepsEveryByteInOrder) {
 class TextDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TextDecoding, AcceptsOnlyStrings) {
-  const auto& c = GetParam();
-  const auto value = TextArg{"path"}.decode(Json::parse(c.record), "api_request");
-  if (c.expected_error.empty()) {
-    ASSERT_TRUE(value.has_value()) << value.error();
-  } else {
-    ASSERT_FALSE(value.has_value());
-    EXPECT_EQ(value.error(), c.expected_error);
-  }
+  expect_decoding(TextArg{"path"}, "api_request", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,14 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TextOrNullDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TextOrNullDecoding, AcceptsStringsNullAndAbsence) {
-  const auto& c = GetParam();
-  const auto value = TextOrNullArg{"body"}.decode(Json::parse(c.record), "api_request");
-  if (c.expected_error.empty()) {
-    ASSERT_TRUE(value.has_value()) << value.error();
-  } else {
-    ASSERT_FALSE(value.has_value());
-    EXPECT_EQ(value.error(), c.expected_error);
-  }
+  expect_decoding(TextOrNullArg{"body"}, "api_request", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
