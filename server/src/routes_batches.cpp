@@ -264,41 +264,43 @@ std::expected<std::string, Failure> read_note(JsonFields& fields, FieldErrors& e
   return trim(*note);
 }
 
-Outcome classify(Call& call) {
+// Both decisions answer 404 for a malformed path before they look at the body, then read their
+// own fields and record the decision in one write.
+template <typename ReadDecision>
+Outcome decide_from_body(Call& call, ReadDecision read_decision) {
   const auto id = call.path_id(1);
   if (!id) return fail(404, "Партия не найдена");
   auto object = parse_object_body(call.request.body);
   if (!object) return std::unexpected(object.error());
   FieldErrors errors;
   JsonFields fields(*object, errors);
-  auto hazard = fields.integer("hazard_class", "Класс опасности", Presence::required);
-  if (hazard && (*hazard < 1 || *hazard > 5)) {
-    errors.add("hazard_class", "Класс опасности: допустимы значения от 1 до 5", "int_range");
-  }
-  auto note = read_note(fields, errors, "classification_note", "Заключение",
-                        "Заключение — минимум 3 символа");
-  if (!note) return std::unexpected(note.error());
-  return call.write([&] {
-               return decide(call, *id, {"classify", "classified", *note, hazard});
-             })
-      .outcome;
+  const std::expected<Decision, Failure> decision = read_decision(fields, errors);
+  if (!decision) return std::unexpected(decision.error());
+  return call.write([&] { return decide(call, *id, *decision); }).outcome;
+}
+
+Outcome classify(Call& call) {
+  return decide_from_body(
+      call, [](JsonFields& fields, FieldErrors& errors) -> std::expected<Decision, Failure> {
+        auto hazard = fields.integer("hazard_class", "Класс опасности", Presence::required);
+        if (hazard && (*hazard < 1 || *hazard > 5)) {
+          errors.add("hazard_class", "Класс опасности: допустимы значения от 1 до 5", "int_range");
+        }
+        auto note = read_note(fields, errors, "classification_note", "Заключение",
+                              "Заключение — минимум 3 символа");
+        if (!note) return std::unexpected(note.error());
+        return Decision{"classify", "classified", *note, hazard};
+      });
 }
 
 Outcome reject(Call& call) {
-  const auto id = call.path_id(1);
-  if (!id) return fail(404, "Партия не найдена");
-  auto object = parse_object_body(call.request.body);
-  if (!object) return std::unexpected(object.error());
-  FieldErrors errors;
-  JsonFields fields(*object, errors);
-  auto reason =
-      read_note(fields, errors, "reason", "Причина", "Причина отклонения — минимум 3 символа");
-  if (!reason) return std::unexpected(reason.error());
-  return call
-      .write([&] {
-        return decide(call, *id, {"reject", "rejected", *reason, std::nullopt});
-      })
-      .outcome;
+  return decide_from_body(
+      call, [](JsonFields& fields, FieldErrors& errors) -> std::expected<Decision, Failure> {
+        auto reason = read_note(fields, errors, "reason", "Причина",
+                                "Причина отклонения — минимум 3 символа");
+        if (!reason) return std::unexpected(reason.error());
+        return Decision{"reject", "rejected", *reason, std::nullopt};
+      });
 }
 
 // The history of one batch, newest decision first: the batch card shows the latest few.
