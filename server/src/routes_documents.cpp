@@ -57,19 +57,10 @@ Outcome download_document(Call& call) {
   const auto batch_id = call.path_id(1);
   const auto document_id = call.path_id(2);
   if (!batch_id || !document_id) return fail(404, "Документ не найден");
-  std::string stored_name;
-  std::string file_name;
-  {
-    auto row = call.db.query(
-        "SELECT stored_name, file_name FROM batch_documents WHERE id = ? AND batch_id = ?");
-    row.bind(*document_id, *batch_id);
-    if (!row.step()) return fail(404, "Документ не найден");
-    stored_name = row.text(0);
-    file_name = row.text(1);
-  }
-  auto bytes = call.context.files.read(stored_name);
-  if (!bytes) throw std::runtime_error("stored document missing: " + bytes.error());
-  return Answer{200, FileBody{std::move(*bytes), file_name}};
+  auto row = call.db.query(
+      "SELECT stored_name, file_name FROM batch_documents WHERE id = ? AND batch_id = ?");
+  row.bind(*document_id, *batch_id);
+  return stored_file_answer(call, std::move(row), "Документ не найден", "document");
 }
 
 }  // namespace

@@ -102,18 +102,9 @@ Outcome upload_report(Call& call) {
 Outcome download_report(Call& call) {
   const auto id = call.path_id(1);
   if (!id) return fail(404, "Отчёт не найден");
-  std::string stored_name;
-  std::string file_name;
-  {
-    auto row = call.db.query("SELECT stored_name, file_name FROM reports WHERE id = ?");
-    row.bind(*id);
-    if (!row.step()) return fail(404, "Отчёт не найден");
-    stored_name = row.text(0);
-    file_name = row.text(1);
-  }
-  auto bytes = call.context.files.read(stored_name);
-  if (!bytes) throw std::runtime_error("stored report missing: " + bytes.error());
-  return Answer{200, FileBody{std::move(*bytes), file_name}};
+  auto row = call.db.query("SELECT stored_name, file_name FROM reports WHERE id = ?");
+  row.bind(*id);
+  return stored_file_answer(call, std::move(row), "Отчёт не найден", "report");
 }
 
 }  // namespace
