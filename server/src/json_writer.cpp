@@ -16,30 +16,33 @@ void JsonWriter::separate() {
   }
 }
 
-JsonWriter& JsonWriter::begin_object() {
+JsonWriter& JsonWriter::open(char bracket) {
   separate();
-  m_text += '{';
+  m_text += bracket;
   m_has_value.push_back(false);
   return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+  m_text += bracket;
+  m_has_value.pop_back();
+  return *this;
+}
+
+JsonWriter& JsonWriter::begin_object() {
+  return open('{');
 }
 
 JsonWriter& JsonWriter::end_object() {
-  m_text += '}';
-  m_has_value.pop_back();
-  return *this;
+  return close('}');
 }
 
 JsonWriter& JsonWriter::begin_array() {
-  separate();
-  m_text += '[';
-  m_has_value.push_back(false);
-  return *this;
+  return open('[');
 }
 
 JsonWriter& JsonWriter::end_array() {
-  m_text += ']';
-  m_has_value.pop_back();
-  return *this;
+  return close(']');
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {

@@ -37,6 +37,8 @@ class JsonWriter {
 
  private:
   void separate();
+  JsonWriter& open(char bracket);
+  JsonWriter& close(char bracket);
 
   std::string m_text;
   // One entry per open object or array: whether it holds a value yet.
