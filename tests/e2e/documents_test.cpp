@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "run_support.hpp"
 #include "webdriver_client.hpp"
 
 namespace ordavin::e2e {
@@ -20,14 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path program = ORDAVIN_E2E_PROGRAM;
-
-// Calls a command through the page's bridge; {"value": ...} or {"error": message}.
-constexpr const char* invoke_script = R"(
-  const [command, args, done] = arguments;
-  window.webkit.messageHandlers.ordavin.postMessage({ command, args }).then(
-    (value) => done({ value }),
-    (error) => done({ error: String(error && error.message) }));
-)";
 
 Json bytes_of(std::string_view text) {
   Json bytes = Json::array();
@@ -50,28 +41,16 @@ std::vector<Json> recorded(const fs::path& path) {
 class DocumentsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/ordavin-e2e-documents-XXXXXX";
-    root = mkdtemp(pattern);
+    root = prepare_run_folder("/tmp/ordavin-e2e-documents-XXXXXX");
     fs::create_directories(root / "exports");
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("ORDAVIN_E2E_EXIT_FILE", (root / "exit-status").c_str(), 1);
     setenv("ORDAVIN_E2E_DIALOGS", (root / "dialogs.json").c_str(), 1);
     unsetenv("ORDAVIN_DEV_ROOT");
-    // The sanitizer build must not report the toolkit's process-lifetime allocations as leaks.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
     write_script({{"save", {(root / "exports" / "Отчёт.xlsx").string()}},
                   {"launch", {true, true}},
                   {"record", (root / "dialogs.jsonl").string()}});
     driver = std::make_unique<WebDriver>();
     session = std::make_unique<Session>(*driver, program, std::vector<std::string>{"--automation"});
-    // A generous bound keeps a broken program from hanging the suite; not a speed check.
-    for (int attempt = 0; attempt < 300; ++attempt) {
-      auto state = session->execute("return document.readyState");
-      if (state && *state == "complete") return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    FAIL() << "the page never finished loading";
+    ASSERT_TRUE(page_loaded(*session)) << "the page never finished loading";
   }
 
   static void TearDownTestSuite() {
@@ -85,7 +64,7 @@ class DocumentsTest : public ::testing::Test {
   }
 
   static Json invoke(const std::string& command, const Json& args) {
-    auto answer = session->execute_async(invoke_script, Json::array({command, args}));
+    auto answer = invoke_command(*session, command, args);
     EXPECT_TRUE(answer.has_value()) << answer.error();
     return answer.value_or(Json());
   }

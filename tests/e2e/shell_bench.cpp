@@ -18,6 +18,7 @@
 
 #include "program_page.hpp"
 #include "reference_server.hpp"
+#include "run_support.hpp"
 #include "webdriver_client.hpp"
 
 namespace ordavin::e2e {
@@ -191,12 +192,7 @@ void keystrokes(const WebDriver& driver) {
 
 int main() {
   using namespace ordavin::e2e;
-  char pattern[] = "/tmp/ordavin-shell-bench-XXXXXX";
-  const fs::path root = mkdtemp(pattern);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-  setenv("ORDAVIN_E2E_EXIT_FILE", (root / "exit-status").c_str(), 1);
-  setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+  const fs::path root = prepare_run_folder("/tmp/ordavin-shell-bench-XXXXXX");
   int status = 0;
   try {
     ReferenceServer server(server_binary, demo_seed, root / "server", free_port());

@@ -20,6 +20,7 @@
 
 #include "program_page.hpp"
 #include "reference_server.hpp"
+#include "run_support.hpp"
 #include "webdriver_client.hpp"
 
 namespace ordavin::e2e {
@@ -65,12 +66,7 @@ class ShellEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     // Local storage, caches and the server's data go to a fresh folder, never the user's.
-    char pattern[] = "/tmp/ordavin-shell-e2e-XXXXXX";
-    root = mkdtemp(pattern);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("ORDAVIN_E2E_EXIT_FILE", (root / "exit-status").c_str(), 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+    root = prepare_run_folder("/tmp/ordavin-shell-e2e-XXXXXX");
     // The program reaches the server of this run; the driver passes its environment on.
     const int port = free_port();
     server = std::make_unique<ReferenceServer>(server_binary, demo_seed, root / "server", port);
@@ -426,17 +422,8 @@ TEST(Exit, ExitButtonEndsTheProgramWithExitCodeZero) {
     ASSERT_TRUE(run.page.wait_until("document.querySelector('[data-screen=login]')"));
     // The click's own answer may be lost: the program ends while the driver waits for it.
     (void)run.session.call("POST", "/element/" + run.page.button("Выйти из программы") + "/click");
-    bool ended = false;
-    for (int attempt = 0; attempt < 300 && !ended; ++attempt) {
-      ended = fs::exists(status_file) && fs::file_size(status_file) > 0;
-      if (!ended) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_TRUE(ended);
+    EXPECT_EQ(wait_for_exit_status(status_file), 0);
   }
-  std::ifstream in(status_file);
-  int status = -1;
-  in >> status;
-  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 // Drives the real program through WebKitWebDriver: the window, the served document, the
 // command bridge and the exit command.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <thread>
 
 #include "../host/http_test_server.hpp"
+#include "run_support.hpp"
 #include "webdriver_client.hpp"
 
 namespace ordavin::e2e {
@@ -21,36 +18,10 @@ namespace fs = std::filesystem;
 // named in ORDAVIN_E2E_EXIT_FILE.
 const fs::path program = ORDAVIN_E2E_PROGRAM;
 
-// Calls a command through the page's bridge; {"value": ...} or {"error": message}.
-constexpr const char* invoke_script = R"(
-  const [command, args, done] = arguments;
-  window.webkit.messageHandlers.ordavin.postMessage({ command, args }).then(
-    (value) => done({ value }),
-    (error) => done({ error: String(error && error.message) }));
-)";
-
-// Polls `check` until it yields true; a generous bound keeps a broken program from hanging the
-// suite. Not a speed check.
-template <class Check>
-bool eventually(Check check) {
-  for (int attempt = 0; attempt < 300; ++attempt) {
-    if (check()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 class ProgramEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    // Local storage, cache and documents of the runs go to a fresh folder, never the user's.
-    char pattern[] = "/tmp/ordavin-e2e-XXXXXX";
-    root = mkdtemp(pattern);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("ORDAVIN_E2E_EXIT_FILE", (root / "exit-status").c_str(), 1);
-    // The sanitizer build must not report the toolkit's process-lifetime allocations as leaks.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+    root = prepare_run_folder("/tmp/ordavin-e2e-XXXXXX");
     driver = std::make_unique<WebDriver>();
   }
   void TearDown() override {
@@ -67,15 +38,12 @@ class ProgramTest : public ::testing::Test {
   static void SetUpTestSuite() {
     session = std::make_unique<Session>(*ProgramEnvironment::driver, program,
                                         std::vector<std::string>{"--automation"});
-    ASSERT_TRUE(eventually([] {
-      auto state = session->execute("return document.readyState");
-      return state && *state == "complete";
-    }));
+    ASSERT_TRUE(page_loaded(*session));
   }
   static void TearDownTestSuite() { session.reset(); }
 
   static Json invoke(const std::string& command, const Json& args) {
-    auto answer = session->execute_async(invoke_script, Json::array({command, args}));
+    auto answer = invoke_command(*session, command, args);
     EXPECT_TRUE(answer.has_value()) << answer.error();
     return answer.value_or(Json());
   }
@@ -179,10 +147,7 @@ TEST(LocalStorage, SurvivesARestartAndTheSavedThemeIsAppliedBeforeTheScript) {
         "window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });");
   }
   const Session second(*ProgramEnvironment::driver, program, {"--automation"});
-  ASSERT_TRUE(eventually([&] {
-    auto state = second.execute("return document.readyState");
-    return state && *state == "complete";
-  }));
+  ASSERT_TRUE(page_loaded(second));
   const auto theme = second.execute(
       "return [localStorage.getItem('ordavin.theme'), document.documentElement.dataset.theme]");
   ASSERT_TRUE(theme.has_value()) << theme.error();
@@ -199,13 +164,8 @@ TEST(ExitApp, EndsTheProgramWithExitCodeZero) {
     (void)session.execute_async(R"(
       window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });
     )");
-    ASSERT_TRUE(
-        eventually([&] { return fs::exists(status_file) && fs::file_size(status_file) > 0; }));
+    EXPECT_EQ(wait_for_exit_status(status_file), 0);
   }
-  std::ifstream in(status_file);
-  int status = -1;
-  in >> status;
-  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
