@@ -1,6 +1,6 @@
 import { CatalogBrowserScreen } from "./catalog/browser/CatalogBrowserScreen";
 import { preloadCatalog } from "./catalog/catalogModel";
-import { AuthProvider } from "./foundation/AuthProvider";
+import { AuthProvider } from "./foundation/session/AuthProvider";
 import { Shell } from "./foundation/shell/Shell";
 import { TabPlaceholder } from "./foundation/shell/TabPlaceholder";
 import type { TabScreenProps } from "./foundation/shell/tabScreen";

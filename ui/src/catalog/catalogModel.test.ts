@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ApiError } from "../foundation/apiError";
-import type { ApiResponse } from "../foundation/apiResponse";
-import { CommandError } from "../foundation/invokeCommand";
+import { ApiError } from "../foundation/server/apiError";
+import type { ApiResponse } from "../foundation/server/apiResponse";
+import { CommandError } from "../foundation/server/invokeCommand";
 import { catalogRecords, catalogText } from "../test/catalogFiles";
 import { deferred } from "../test/deferred";
 import { FakeHost, json } from "../test/fakeHost";

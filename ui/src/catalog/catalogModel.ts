@@ -1,6 +1,6 @@
-import { ApiError } from "../foundation/apiError";
-import { invokeCommand } from "../foundation/invokeCommand";
-import { fetchAllWasteTypes } from "../foundation/serverFacade";
+import { ApiError } from "../foundation/server/apiError";
+import { invokeCommand } from "../foundation/server/invokeCommand";
+import { fetchAllWasteTypes } from "../foundation/server/serverFacade";
 import { applyHidingRule, sortCatalog } from "./catalogOrder";
 import { prepareCatalogSearch, prepareRegistrableSearch } from "./catalogSearch";
 import {

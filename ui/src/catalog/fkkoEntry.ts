@@ -1,4 +1,4 @@
-import type { WasteType } from "../foundation/serverTypes";
+import type { WasteType } from "../foundation/server/serverTypes";
 
 export type { WasteType };
 

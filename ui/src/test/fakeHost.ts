@@ -1,4 +1,4 @@
-import type { ApiResponse } from "../foundation/apiResponse";
+import type { ApiResponse } from "../foundation/server/apiResponse";
 
 /** One recorded call of a host command. */
 export interface HostCall {

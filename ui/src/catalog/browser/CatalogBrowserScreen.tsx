@@ -3,7 +3,7 @@ import { Card } from "../../foundation/widgets/Card";
 import { ResetButton } from "../../foundation/widgets/ResetButton";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
 import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
-import { useDataLoader } from "../../foundation/useDataLoader";
+import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { loadCatalog } from "../catalogModel";
 import { searchCatalog } from "../catalogSearch";
 import type { FkkoEntry } from "../fkkoEntry";

@@ -1,6 +1,6 @@
 import { LogOut } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
-import { useAuth } from "../useAuth";
+import { useAuth } from "../session/useAuth";
 import { Button } from "../widgets/Button";
 import { DecorativeCircles } from "./DecorativeCircles";
 import { exitApplication } from "./exitApplication";

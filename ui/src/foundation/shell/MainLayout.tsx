@@ -1,7 +1,7 @@
 import { LogOut, Search } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { tabsForRole, type TabKey } from "../roles";
-import { useAuth } from "../useAuth";
+import { tabsForRole, type TabKey } from "../session/roles";
+import { useAuth } from "../session/useAuth";
 import { DecorativeCircles } from "./DecorativeCircles";
 import { TAB_ICONS } from "./tabIcons";
 import type { RenderTab } from "./tabScreen";

@@ -1,5 +1,5 @@
 import { useCallback, useState } from "react";
-import { useAuth } from "../useAuth";
+import { useAuth } from "../session/useAuth";
 import { LoginScreen } from "./LoginScreen";
 import { MainLayout } from "./MainLayout";
 import { SplashScreen } from "./SplashScreen";

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { checkHealth } from "../serverFacade";
+import { checkHealth } from "../server/serverFacade";
 import { DecorativeCircles } from "./DecorativeCircles";
 
 export const SPLASH_PAUSE_MS = 1200;

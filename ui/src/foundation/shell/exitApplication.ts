@@ -1,4 +1,4 @@
-import { invokeCommand, isInsideHost } from "../invokeCommand";
+import { invokeCommand, isInsideHost } from "../server/invokeCommand";
 
 /**
  * Ends the program. Inside the host the `exit_app` command ends the process and never answers;

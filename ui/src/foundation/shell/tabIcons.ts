@@ -10,7 +10,7 @@ import {
   SquareCheck,
   type LucideIcon,
 } from "lucide-react";
-import type { TabKey } from "../roles";
+import type { TabKey } from "../session/roles";
 
 /** The side-bar icon of each tab key. */
 export const TAB_ICONS: Record<TabKey, LucideIcon> = {

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import type { TabKey } from "../roles";
+import type { TabKey } from "../session/roles";
 
 /** What the main layout hands to the screen of one tab. */
 export interface TabScreenProps {

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { checkHealth } from "../serverFacade";
+import { checkHealth } from "../server/serverFacade";
 
 export const CONNECTION_CHECK_INTERVAL_MS = 30000;
 

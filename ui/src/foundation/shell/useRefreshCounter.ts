@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useState } from "react";
-import { clearRequestCache, prefetchCommonData } from "../serverFacade";
+import { clearRequestCache, prefetchCommonData } from "../server/serverFacade";
 
 export const REFRESH_INTERVAL_MS = 60000;
 

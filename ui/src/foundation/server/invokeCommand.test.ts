@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FakeHost } from "../test/fakeHost";
+import { FakeHost } from "../../test/fakeHost";
 import { CommandError, NO_HOST_TEXT, invokeCommand, isInsideHost } from "./invokeCommand";
 
 describe("invokeCommand", () => {

@@ -1,5 +1,5 @@
 import type { SessionUser } from "./authContext";
-import { fetchCurrentUser, requestLogin } from "./serverFacade";
+import { fetchCurrentUser, requestLogin } from "../server/serverFacade";
 
 export const EMPTY_CREDENTIALS_TEXT = "Введите логин и пароль";
 export const WRONG_CREDENTIALS_TEXT =

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred } from "../test/deferred";
-import { FakeHost, json } from "../test/fakeHost";
+import { deferred } from "../../test/deferred";
+import { FakeHost, json } from "../../test/fakeHost";
 import { ApiError, BodyParseError } from "./apiError";
 import type { ApiResponse } from "./apiResponse";
 import { CommandError } from "./invokeCommand";

@@ -4,8 +4,8 @@ import { fileURLToPath } from "node:url";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const themeScript = readFileSync(resolve(here, "../../public/theme.js"), "utf8");
-const page = readFileSync(resolve(here, "../../index.html"), "utf8");
+const themeScript = readFileSync(resolve(here, "../../../public/theme.js"), "utf8");
+const page = readFileSync(resolve(here, "../../../index.html"), "utf8");
 
 function runThemeScript() {
   document.documentElement.removeAttribute("data-theme");

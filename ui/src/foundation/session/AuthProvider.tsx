@@ -1,8 +1,8 @@
 import { useCallback, useMemo, useState, type ReactNode } from "react";
 import { AuthContext, type AuthState, type SessionUser } from "./authContext";
-import { clearRequestCache } from "./requestCache";
+import { clearRequestCache } from "../server/requestCache";
 import type { TabKey } from "./roles";
-import { setApiToken } from "./serverFacade";
+import { setApiToken } from "../server/serverFacade";
 import {
   EMPTY_CREDENTIALS_TEXT,
   SIGN_IN_FAILED_TEXT,

@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { deferred, type Deferred } from "../test/deferred";
-import { CommandError } from "./invokeCommand";
+import { deferred, type Deferred } from "../../test/deferred";
+import { CommandError } from "../server/invokeCommand";
 import { useDataLoader } from "./useDataLoader";
 
 /** A loader whose every run waits for the test to answer it. */

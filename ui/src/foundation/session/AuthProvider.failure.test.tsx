@@ -1,11 +1,11 @@
 import { act } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { renderSession } from "../test/renderWithSession";
-import type * as facade from "./serverFacade";
-import { fetchCurrentUser } from "./serverFacade";
+import { renderSession } from "../../test/renderWithSession";
+import type * as facade from "../server/serverFacade";
+import { fetchCurrentUser } from "../server/serverFacade";
 import { SIGN_IN_FAILED_TEXT } from "./signIn";
 
-vi.mock("./serverFacade", async (importOriginal) => ({
+vi.mock("../server/serverFacade", async (importOriginal) => ({
   ...(await importOriginal<typeof facade>()),
   requestLogin: vi.fn(async () => ({ access_token: "t", role: "chief" })),
   fetchCurrentUser: vi.fn(),

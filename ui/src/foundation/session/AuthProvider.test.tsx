@@ -1,10 +1,10 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { deferred } from "../test/deferred";
-import { FakeHost, json } from "../test/fakeHost";
-import { renderSession } from "../test/renderWithSession";
-import type { ApiResponse } from "./apiResponse";
-import { requestCache } from "./requestCache";
+import { deferred } from "../../test/deferred";
+import { FakeHost, json } from "../../test/fakeHost";
+import { renderSession } from "../../test/renderWithSession";
+import type { ApiResponse } from "../server/apiResponse";
+import { requestCache } from "../server/requestCache";
 import { tabsForRole } from "./roles";
 import { EMPTY_CREDENTIALS_TEXT, WRONG_CREDENTIALS_TEXT } from "./signIn";
 import { useAuth } from "./useAuth";

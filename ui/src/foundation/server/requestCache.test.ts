@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred } from "../test/deferred";
+import { deferred } from "../../test/deferred";
 import { RequestCache } from "./requestCache";
 
 describe("RequestCache", () => {
