@@ -1,40 +1,37 @@
-import { CatalogBrowserScreen } from "./catalog/browser/CatalogBrowserScreen";
-import { preloadCatalog } from "./catalog/catalogModel";
+import { catalogTabScreens, preloadCatalog } from "./catalog";
 import { AuthProvider } from "./foundation/session/AuthProvider";
 import { Shell } from "./foundation/shell/Shell";
 import { TabPlaceholder } from "./foundation/shell/TabPlaceholder";
-import type { TabScreenProps } from "./foundation/shell/tabScreen";
+import type { TabScreens } from "./foundation/shell/tabScreen";
 import { ThemeProvider } from "./foundation/shell/ThemeProvider";
 
-/** The screen of each tab; tabs whose screens are still to come show their label. */
-function renderTab({ tabKey, label, refreshCounter, isActive }: TabScreenProps) {
-  switch (tabKey) {
-    case "fkko":
-      return (
-        <CatalogBrowserScreen
-          mode="reference"
-          refreshCounter={refreshCounter}
-          isActive={isActive}
-        />
-      );
-    case "recycling":
-      return (
-        <CatalogBrowserScreen
-          mode="recycling"
-          refreshCounter={refreshCounter}
-          isActive={isActive}
-        />
-      );
-    default:
-      return <TabPlaceholder label={label} />;
-  }
-}
+/**
+ * The tabs whose subsystems are still to come: each shows its label. A subsystem that arrives
+ * takes its tabs out of this record and adds its own record to `tabScreens`.
+ */
+const tabsStillToCome: TabScreens<
+  "register" | "history" | "operations" | "control" | "classhistory" | "dashboard" | "reports"
+> = {
+  register: { Screen: TabPlaceholder },
+  history: {
+    Screen: TabPlaceholder,
+    headerSearch: { label: "Поиск по партиям", placeholder: "Поиск по партиям..." },
+  },
+  operations: { Screen: TabPlaceholder },
+  control: { Screen: TabPlaceholder, scrollingPane: true },
+  classhistory: { Screen: TabPlaceholder },
+  dashboard: { Screen: TabPlaceholder },
+  reports: { Screen: TabPlaceholder },
+};
+
+/** Every tab's screen; a tab missing from every record is a type error here. */
+const tabScreens: TabScreens = { ...catalogTabScreens, ...tabsStillToCome };
 
 export function App() {
   return (
     <ThemeProvider>
       <AuthProvider>
-        <Shell renderTab={renderTab} preloadCatalog={preloadCatalog} />
+        <Shell tabScreens={tabScreens} preloadCatalog={preloadCatalog} />
       </AuthProvider>
     </ThemeProvider>
   );

@@ -1,3 +1,4 @@
+export { catalogTabScreens } from "./browser/catalogTabScreens";
 export {
   CATALOG_UNAVAILABLE_TEXT,
   EMPTY_CATALOG_TEXT,

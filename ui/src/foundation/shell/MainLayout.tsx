@@ -4,23 +4,22 @@ import { tabsForRole, type TabKey } from "../session/roles";
 import { useAuth } from "../session/useAuth";
 import { DecorativeCircles } from "./DecorativeCircles";
 import { TAB_ICONS } from "./tabIcons";
-import type { RenderTab } from "./tabScreen";
+import type { TabScreens } from "./tabScreen";
 import { ThemeToggle } from "./ThemeToggle";
 import { useConnectionCheck } from "./useConnectionCheck";
 import { useRefreshCounter } from "./useRefreshCounter";
 
-const FALLBACK_TAB: TabKey = "history";
-
 /** The signed-in user's frame: side bar, header, tab strip, the kept tab screens and the footer. */
-export function MainLayout({ renderTab }: { renderTab: RenderTab }) {
+export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
   const { user, signOut, globalSearch, setGlobalSearch, pendingTab, setPendingTab } = useAuth();
   const role = user?.role ?? "";
   const tabs = useMemo(() => tabsForRole(role), [role]);
-  const firstTab = tabs[0]?.key ?? FALLBACK_TAB;
+  const firstTab = tabs[0].key;
   const [activeTab, setActiveTab] = useState<TabKey>(firstTab);
   const [keptTabs, setKeptTabs] = useState<ReadonlySet<TabKey>>(() => new Set([firstTab]));
   const { refreshCounter, refreshAll } = useRefreshCounter();
   const online = useConnectionCheck();
+  const headerSearch = tabScreens[activeTab].headerSearch;
 
   const openTab = useCallback((key: TabKey) => {
     setActiveTab(key);
@@ -83,14 +82,14 @@ export function MainLayout({ renderTab }: { renderTab: RenderTab }) {
               {user?.fullName}
             </p>
           </div>
-          {activeTab === "history" && (
+          {headerSearch && (
             <label className="main-search">
               <Search size={18} aria-hidden="true" />
               <input
                 className="input-ref input-ref-with-icon"
                 type="search"
-                aria-label="Поиск по партиям"
-                placeholder="Поиск по партиям..."
+                aria-label={headerSearch.label}
+                placeholder={headerSearch.placeholder}
                 value={globalSearch}
                 onChange={(event) => setGlobalSearch(event.target.value)}
               />
@@ -125,24 +124,25 @@ export function MainLayout({ renderTab }: { renderTab: RenderTab }) {
             .filter((tab) => keptTabs.has(tab.key))
             .map((tab) => {
               const active = tab.key === activeTab;
+              const { Screen, scrollingPane } = tabScreens[tab.key];
               return (
                 <div
                   key={tab.key}
                   id={`tab-panel-${tab.key}`}
                   role="tabpanel"
                   aria-labelledby={`tab-${tab.key}`}
-                  className={tab.key === "control" ? "tab-pane tab-pane-scroll" : "tab-pane"}
+                  className={scrollingPane ? "tab-pane tab-pane-scroll" : "tab-pane"}
                   data-active={active}
                   inert={!active}
                 >
-                  {renderTab({
-                    tabKey: tab.key,
-                    label: tab.label,
-                    refreshCounter,
-                    isActive: active,
-                    openTab,
-                    refreshAll,
-                  })}
+                  <Screen
+                    tabKey={tab.key}
+                    label={tab.label}
+                    refreshCounter={refreshCounter}
+                    isActive={active}
+                    openTab={openTab}
+                    refreshAll={refreshAll}
+                  />
                 </div>
               );
             })}

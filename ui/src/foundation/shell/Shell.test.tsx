@@ -4,12 +4,13 @@ import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthProvider } from "../session/AuthProvider";
 import { useAuth } from "../session/useAuth";
-import { FakeAccountingServer, TEST_PASSWORD, TEST_USERS } from "./fakeAccountingServer";
+import { FakeAccountingServer, TEST_PASSWORD, TEST_USERS } from "../../test/fakeAccountingServer";
 import { CONNECTION_CHECK_INTERVAL_MS } from "./useConnectionCheck";
 import { REFRESH_INTERVAL_MS } from "./useRefreshCounter";
 import { Shell } from "./Shell";
 import { SPLASH_PAUSE_MS } from "./SplashScreen";
-import type { TabScreenProps } from "./tabScreen";
+import { TABS } from "../session/roles";
+import type { TabScreenProps, TabScreens } from "./tabScreen";
 import { ThemeProvider } from "./ThemeProvider";
 
 let server: FakeAccountingServer;
@@ -55,6 +56,19 @@ function ProbeScreen({ label, refreshCounter, isActive, openTab, refreshAll }: T
   );
 }
 
+/** Every tab shows the probe; the batch list has the header's search and control a scrolling pane. */
+const probeScreens = Object.fromEntries(
+  TABS.map((tab) => [tab.key, { Screen: ProbeScreen }]),
+) as unknown as TabScreens;
+const tabScreens: TabScreens = {
+  ...probeScreens,
+  history: {
+    Screen: ProbeScreen,
+    headerSearch: { label: "Поиск по партиям", placeholder: "Поиск по партиям..." },
+  },
+  control: { Screen: ProbeScreen, scrollingPane: true },
+};
+
 const preload = vi.fn(() => Promise.resolve());
 
 async function startApp() {
@@ -62,7 +76,7 @@ async function startApp() {
   render(
     <ThemeProvider>
       <AuthProvider>
-        <Shell renderTab={(props) => <ProbeScreen {...props} />} preloadCatalog={preload} />
+        <Shell tabScreens={tabScreens} preloadCatalog={preload} />
       </AuthProvider>
     </ThemeProvider>,
   );
@@ -210,6 +224,17 @@ describe("Shell", () => {
     expect(screen.getByRole("tab", { selected: true })).toHaveTextContent("Регистрация");
     await user.click(screen.getByRole("tab", { name: "Партии" }));
     expect(screen.getByPlaceholderText("Поиск по партиям...")).toHaveValue("");
+  });
+
+  it("lets a pane scroll as a whole only where its tab asks for it", async () => {
+    const user = await startApp();
+    await signIn(user, "ecologist@test.ru", TEST_PASSWORD);
+    await user.click(screen.getByRole("tab", { name: "Классификация" }));
+
+    expect(screen.getByRole("tabpanel", { name: "Классификация" })).toHaveClass("tab-pane-scroll");
+    const overview = screen.getByRole("tabpanel", { name: "Обзор" });
+    expect(overview).toHaveClass("tab-pane");
+    expect(overview).not.toHaveClass("tab-pane-scroll");
   });
 
   it("opens a tab through openTab and through a pending tab request", async () => {

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { ComponentType } from "react";
 import type { TabKey } from "../session/roles";
 
 /** What the main layout hands to the screen of one tab. */
@@ -15,5 +15,22 @@ export interface TabScreenProps {
   refreshAll: () => void;
 }
 
-/** Builds the screen of a tab; the application decides which screen each tab key gets. */
-export type RenderTab = (props: TabScreenProps) => ReactNode;
+/** The header's search box, shown while its tab is active; its text is the session's `globalSearch`. */
+export interface HeaderSearch {
+  label: string;
+  placeholder: string;
+}
+
+/** One tab's screen and the layout facts the main layout needs about it. */
+export interface TabScreen {
+  Screen: ComponentType<TabScreenProps>;
+  /** The tab's pane scrolls as a whole, for screens taller than the window. */
+  scrollingPane?: boolean;
+  headerSearch?: HeaderSearch;
+}
+
+/**
+ * The screens of some tabs: each subsystem hands the shell the record of its own tabs, and the
+ * application merges them into `TabScreens` over every tab key.
+ */
+export type TabScreens<Key extends TabKey = TabKey> = { readonly [K in Key]: TabScreen };

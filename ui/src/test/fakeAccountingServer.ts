@@ -1,4 +1,4 @@
-import { FakeHost, json } from "../../test/fakeHost";
+import { FakeHost, json } from "./fakeHost";
 
 /** The demo users of the tests: one per role, and one whose role no predicate knows. */
 export const TEST_USERS = [
