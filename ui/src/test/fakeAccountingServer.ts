@@ -1,55 +1,127 @@
-import { FakeHost, json } from "./fakeHost";
+import type { ApiResponse } from "../foundation/server/apiResponse";
+import { authenticate, authRoutes, hasRight, seedUsers } from "./accountingServer/auth";
+import { batchRoutes, seedBatches } from "./accountingServer/batches";
+import { classificationRoutes, seedDecisions } from "./accountingServer/classification";
+import { documentCommands, seedDocuments } from "./accountingServer/documents";
+import { operationRoutes, seedOperations } from "./accountingServer/operations";
+import {
+  referenceListRoutes,
+  seedDepartments,
+  seedOrganizations,
+  seedWasteTypes,
+} from "./accountingServer/referenceLists";
+import { reportCommands, reportRoutes, seedReports } from "./accountingServer/reports";
+import { fail, type CommandRoute, type Route } from "./accountingServer/routing";
+import type { AccountingStore, UserRecord } from "./accountingServer/store";
+import { FakeHost } from "./fakeHost";
 
-/** The demo users of the tests: one per role, and one whose role no predicate knows. */
-export const TEST_USERS = [
-  { email: "operator@test.ru", full_name: "Оператор Тестовый", role: "operator" },
-  { email: "chief@test.ru", full_name: "Начальник Тестовый", role: "chief" },
-  { email: "ecologist@test.ru", full_name: "Эколог Тестовый", role: "ecologist" },
-  { email: "admin@test.ru", full_name: "Администратор Тестовый", role: "admin" },
-  { email: "manager@test.ru", full_name: "Менеджер Тестовый", role: "manager" },
-] as const;
+export { TEST_PASSWORD, TEST_USERS, testUser, type TestRole } from "./accountingServer/auth";
+export { TRANSFER_FOLDER } from "./accountingServer/routing";
+export type { AccountingStore } from "./accountingServer/store";
 
-export const TEST_PASSWORD = "секрет 123";
+const ROUTES: readonly Route[] = [
+  ...authRoutes,
+  ...referenceListRoutes,
+  ...batchRoutes,
+  ...classificationRoutes,
+  ...operationRoutes,
+  ...reportRoutes,
+];
+
+const COMMANDS: readonly CommandRoute[] = [...documentCommands, ...reportCommands];
+
+/** The seeded records, dated relative to `now`. */
+export function seedStore(now: number): AccountingStore {
+  return {
+    users: seedUsers(),
+    sessions: new Map(),
+    departments: seedDepartments(),
+    organizations: seedOrganizations(),
+    wasteTypes: seedWasteTypes(),
+    batches: seedBatches(now),
+    documents: seedDocuments(now),
+    decisions: seedDecisions(now),
+    operations: seedOperations(now),
+    reports: seedReports(now),
+  };
+}
+
+function parseBody(body: unknown): unknown {
+  if (typeof body !== "string") return undefined;
+  try {
+    return JSON.parse(body);
+  } catch {
+    return undefined;
+  }
+}
 
 /**
- * A host whose `api_request` answers like a small accounting server: health while `up`, sign-in
- * for the test users, the current user for the token the host holds, and empty lists for reads.
+ * A host whose `api_request` and file commands answer like the accounting server, over a small
+ * seeded store kept in memory: what one call writes, the next call reads. While `up` is false
+ * every call fails as the host does when the server cannot be reached.
  */
 export class FakeAccountingServer {
   readonly host = new FakeHost();
+  readonly store: AccountingStore;
   up = true;
   private token: string | null = null;
 
-  constructor() {
+  constructor(now = Date.now()) {
+    this.store = seedStore(now);
     this.host.on("set_api_token", (args) => {
       this.token = (args.token as string | null) ?? null;
       return null;
     });
-    this.host.onApi((method, path, body) => {
-      if (!this.up) throw new Error("Ошибка сети: Couldn't connect to server");
-      if (path === "core/health") return json(200, { status: "ok" });
-      if (method === "POST" && path === "auth/login") return this.login(body);
-      const user = TEST_USERS.find((candidate) => `token-${candidate.email}` === this.token);
-      if (!user) return json(401, { detail: "Требуется вход" });
-      if (path === "auth/user") return json(200, user);
-      if (path === "reporting/dashboard") return json(200, {});
-      return json(200, []);
-    });
+    this.host.onApi((method, path, body) => this.request(method, path, body));
+    for (const route of COMMANDS) {
+      this.host.on(route.command, (args) => this.command(route, args));
+    }
   }
 
-  private login(body: unknown) {
-    const fields = typeof body === "string" ? JSON.parse(body) : body;
-    const { email, password } = fields as { email: string; password: string };
-    const user = TEST_USERS.find((candidate) => candidate.email === email);
-    if (!user || password !== TEST_PASSWORD) return json(401, { detail: "Неверные данные" });
-    return json(200, {
-      access_token: `token-${email}`,
-      role: user.role,
-      full_name: user.full_name,
-    });
+  private reachable() {
+    if (!this.up) throw new Error("Ошибка сети: Couldn't connect to server");
   }
 
-  /** The `api_request` calls made for one path. */
+  /** The signed-in user with the right, or the server's failure. */
+  private userWith(right: Route["right"]): UserRecord | ApiResponse | undefined {
+    if (right === null) return undefined;
+    const user = authenticate(this.store, this.token);
+    if ("status" in user) return user;
+    return hasRight(user, right) ? user : fail(403, "Недостаточно прав");
+  }
+
+  private request(method: string, target: string, body: unknown): ApiResponse {
+    this.reachable();
+    const [path, queryText = ""] = target.split("?", 2);
+    for (const route of ROUTES) {
+      const match = route.method === method ? route.path.exec(path) : null;
+      if (!match) continue;
+      const user = this.userWith(route.right);
+      if (user && "status" in user) return user;
+      return route.answer({
+        store: this.store,
+        user: user!,
+        body: parseBody(body),
+        params: match.slice(1).map(Number),
+        query: new URLSearchParams(queryText),
+        now: Date.now(),
+      });
+    }
+    return fail(404, "Не найдено");
+  }
+
+  private command(route: CommandRoute, args: Record<string, unknown>) {
+    this.reachable();
+    const user = this.userWith(route.right)!;
+    const answer =
+      "status" in user ? user : route.answer({ store: this.store, user, args, now: Date.now() });
+    if (route.kind === "download" && typeof answer !== "string") {
+      throw new Error(`Ошибка загрузки (${answer.status}): ${answer.body}`);
+    }
+    return answer;
+  }
+
+  /** The `api_request` calls made for one path, query included. */
   requestsTo(path: string) {
     return this.host.callsOf("api_request").filter((call) => call.args.path === path);
   }

@@ -24,7 +24,7 @@ export class FakeHost {
           postMessage: async ({ command, args }) => {
             this.calls.push({ command, args });
             const handler = this.handlers.get(command);
-            if (!handler) throw new Error(`Неизвестная команда: ${command}`);
+            if (!handler) throw new Error(`Command ${command} not found`);
             return handler(args);
           },
         },
