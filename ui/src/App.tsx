@@ -1,3 +1,4 @@
+import { batchesTabScreens } from "./batches";
 import { catalogTabScreens, preloadCatalog } from "./catalog";
 import { AuthProvider } from "./foundation/session/AuthProvider";
 import { Shell } from "./foundation/shell/Shell";
@@ -9,15 +10,7 @@ import { ThemeProvider } from "./foundation/shell/ThemeProvider";
  * The tabs whose subsystems are still to come: each shows its label. A subsystem that arrives
  * takes its tabs out of this record and adds its own record to `tabScreens`.
  */
-const tabsStillToCome: TabScreens<
-  "register" | "history" | "operations" | "control" | "classhistory" | "dashboard" | "reports"
-> = {
-  register: { Screen: TabPlaceholder },
-  history: {
-    Screen: TabPlaceholder,
-    headerSearch: { label: "Поиск по партиям", placeholder: "Поиск по партиям..." },
-  },
-  operations: { Screen: TabPlaceholder },
+const tabsStillToCome: TabScreens<"control" | "classhistory" | "dashboard" | "reports"> = {
   control: { Screen: TabPlaceholder, scrollingPane: true },
   classhistory: { Screen: TabPlaceholder },
   dashboard: { Screen: TabPlaceholder },
@@ -25,7 +18,11 @@ const tabsStillToCome: TabScreens<
 };
 
 /** Every tab's screen; a tab missing from every record is a type error here. */
-const tabScreens: TabScreens = { ...catalogTabScreens, ...tabsStillToCome };
+const tabScreens: TabScreens = {
+  ...batchesTabScreens,
+  ...catalogTabScreens,
+  ...tabsStillToCome,
+};
 
 export function App() {
   return (

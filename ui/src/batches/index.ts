@@ -1,0 +1,2 @@
+export { batchesTabScreens } from "./batchesTabScreens";
+export { BatchDocumentsPanel } from "./documents/BatchDocumentsPanel";

@@ -1,0 +1,133 @@
+import { memo, useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef } from "react";
+import { searchRegistrable, type RegistrableItem } from "../../catalog";
+import { Card } from "../../foundation/widgets/Card";
+import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
+import { hazardClassNumeral } from "../../foundation/vocabulary";
+
+/** The rows are 4.5rem high; the list counts 72 px per row, which keeps its view filled. */
+const COUNTED_ROW_HEIGHT = 72;
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+interface EntryRowProps {
+  entry: RegistrableItem;
+  selected: boolean;
+  onChoose: (entry: RegistrableItem) => void;
+}
+
+const EntryRow = memo(function EntryRow({ entry, selected, onChoose }: EntryRowProps) {
+  const name = text(entry.name);
+  return (
+    <tr
+      className={selected ? "fkko-virtual-row row-selected" : "fkko-virtual-row"}
+      aria-selected={selected}
+      tabIndex={0}
+      onClick={() => onChoose(entry)}
+      onKeyDown={(event) => {
+        if (event.key === "Enter" || event.key === " ") {
+          event.preventDefault();
+          onChoose(entry);
+        }
+      }}
+    >
+      <td className="catalog-code">{text(entry.fkko_code)}</td>
+      <td>
+        <div className="catalog-cell" title={name}>
+          {name}
+        </div>
+      </td>
+      <td>{hazardClassNumeral(entry.hazard_class)}</td>
+    </tr>
+  );
+});
+
+interface RegistrableCatalogProps {
+  entries: readonly RegistrableItem[];
+  query: string;
+  onQueryChange: (query: string) => void;
+  selected: RegistrableItem | null;
+  onChoose: (entry: RegistrableItem) => void;
+}
+
+/** The registrable FKKO entries, filtered as the operator types, a click choosing one. */
+export function RegistrableCatalog({
+  entries,
+  query,
+  onQueryChange,
+  selected,
+  onChoose,
+}: RegistrableCatalogProps) {
+  const deferredQuery = useDeferredValue(query);
+  const rows = useMemo(() => searchRegistrable(entries, deferredQuery), [entries, deferredQuery]);
+  const scrollRef = useRef<HTMLDivElement>(null);
+
+  // A new filter shows its results from the first row.
+  useLayoutEffect(() => {
+    if (scrollRef.current) scrollRef.current.scrollTop = 0;
+  }, [deferredQuery]);
+
+  const renderRows = useCallback(
+    (start: number, end: number) =>
+      rows
+        .slice(start, end)
+        .map((entry, offset) => (
+          <EntryRow
+            key={String(entry.id ?? `row-${start + offset}`)}
+            entry={entry}
+            selected={entry === selected}
+            onChoose={onChoose}
+          />
+        )),
+    [rows, selected, onChoose],
+  );
+
+  return (
+    <Card className="batch-panel">
+      <div className="batch-panel-head">
+        <h2 className="batch-panel-title">
+          Справочник ФККО ({rows.length} из {entries.length})
+        </h2>
+        <div className="catalog-search">
+          <input
+            className="input-ref"
+            type="search"
+            aria-label="Поиск по справочнику"
+            placeholder="Поиск по коду ФККО или названию..."
+            value={query}
+            onChange={(event) => onQueryChange(event.target.value)}
+          />
+          <ResetButton onClick={() => onQueryChange("")} />
+        </div>
+        <p className="batch-hint">
+          Для регистрации доступны отходы классов I–V. Используйте поиск для быстрого отбора.
+        </p>
+      </div>
+      <div className="batch-panel-scroll" ref={scrollRef} data-query={deferredQuery}>
+        <table className="table-ref catalog-table registrable-table">
+          <colgroup>
+            <col style={{ width: "22%" }} />
+            <col style={{ width: "70%" }} />
+            <col style={{ width: "8%" }} />
+          </colgroup>
+          <thead>
+            <tr>
+              <th scope="col">Код по ФККО</th>
+              <th scope="col">Наименование вида отхода</th>
+              <th scope="col">Кл.</th>
+            </tr>
+          </thead>
+          <VirtualTableBody
+            rowCount={rows.length}
+            columnCount={3}
+            scrollContainer={scrollRef}
+            rowHeight={COUNTED_ROW_HEIGHT}
+            renderRows={renderRows}
+          />
+        </table>
+      </div>
+    </Card>
+  );
+}
