@@ -7,12 +7,5 @@ export {
   preloadCatalog,
 } from "./catalogModel";
 export { applyHidingRule, sortCatalog } from "./catalogOrder";
-export {
-  findInCatalog,
-  findRegistrable,
-  searchCatalog,
-  searchRegistrable,
-  type SearchOptions,
-  type SearchOutcome,
-} from "./catalogSearch";
+export { searchCatalog, searchRegistrable } from "./catalogSearch";
 export type { FkkoEntry, RegistrableEntry, RegistrableItem, WasteType } from "./fkkoEntry";

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it } from "vitest";
 import { clearRequestCache } from "../../foundation/server/serverFacade";
 import type { Batch } from "../../foundation/server/serverTypes";
+import { deferred } from "../../test/deferred";
 import { json } from "../../test/fakeHost";
 import { readBatchMeta, writeBatchMeta } from "../batchMeta";
 import { FakeBatchServer } from "../../test/fakeBatchServer";
@@ -224,5 +225,28 @@ describe("BatchDocumentsPanel in the card", () => {
     await user.click(screen.getByText("Шлам"));
     expect(panel()).toHaveTextContent("Подтверждение: P3.pdf");
     expect(panel()).not.toHaveTextContent("Акт_P2.doc");
+  });
+
+  it("drops an act finished after another batch was chosen", async () => {
+    const saved = deferred<string>();
+    server.host.on("save_document_bytes", () => saved.promise);
+    const { user } = renderRegister();
+    const panel = () => screen.getByRole("region", { name: "Документы" });
+    await user.click(await screen.findByText("Ёмкости"));
+    await user.click(
+      within(panel()).getByRole("button", { name: "Сформировать акт приёмки-передачи" }),
+    );
+    await user.click(screen.getByText("Шлам"));
+    saved.resolve("/documents/acts/Акт_P2.doc");
+    await waitFor(() =>
+      expect(readBatchMeta(2)?.actDocumentPath).toBe("/documents/acts/Акт_P2.doc"),
+    );
+    expect(panel()).not.toHaveTextContent("Акт_P2.doc");
+    expect(panel()).toHaveTextContent(
+      "Приемо-сдаточный акт и подтверждающие документы не прикреплены",
+    );
+    expect(
+      within(panel()).getByRole("button", { name: "Сформировать акт приёмки-передачи" }),
+    ).toBeEnabled();
   });
 });

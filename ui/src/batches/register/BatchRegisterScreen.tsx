@@ -99,7 +99,7 @@ export function BatchRegisterScreen({
         <div className="batch-panel-head">
           <h2 className="batch-panel-title">Партии ({filtered.length})</h2>
         </div>
-        <div className="batch-panel-scroll" ref={scrollRef}>
+        <div className="batch-panel-scroll" ref={scrollRef} data-search={search}>
           <table className="table-ref register-table">
             <colgroup>
               <col style={{ width: "22%" }} />
