@@ -90,6 +90,7 @@ void AccountingServer::configure() {
   add_auth_routes(m_router);
   add_reference_routes(m_router);
   add_batch_routes(m_router);
+  add_classification_routes(m_router);
   add_operation_routes(m_router);
   add_document_routes(m_router);
   add_reporting_routes(m_router);

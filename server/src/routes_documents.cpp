@@ -9,12 +9,6 @@ namespace {
 
 constexpr std::size_t kMaxTypeLength = 64;
 
-bool batch_exists(Connection& db, std::int64_t id) {
-  auto row = db.query("SELECT 1 FROM batches WHERE id = ?");
-  row.bind(id);
-  return row.step();
-}
-
 Outcome upload_document(Call& call) {
   const auto batch_id = call.path_id(1);
   if (!batch_id || !batch_exists(call.db, *batch_id)) return fail(404, "Партия не найдена");

@@ -1,5 +1,3 @@
-#include <charconv>
-
 #include "clock_text.hpp"
 #include "routes.hpp"
 #include "tons.hpp"
@@ -58,7 +56,7 @@ json operation_json(const Statement& row) {
               {"organization_id", row.integer(5)},
               {"notes", row.text(6)},
               {"operation_at", row.text(7)},
-              {"user_name", row.is_null(8) ? json(nullptr) : json(row.text(8))}};
+              {"user_name", or_null(row.optional_text(8))}};
 }
 
 const std::string kOperationSelect =
@@ -75,12 +73,8 @@ Outcome apply_operation(Call& call, const NewOperation& op) {
   const std::string code = batch.text(0);
   const std::string status = batch.text(1);
   const std::int64_t remaining = batch.integer(2);
-  {
-    auto organization = call.db.query("SELECT 1 FROM organizations WHERE id = ?");
-    organization.bind(op.organization_id);
-    if (!organization.step()) {
-      return fail_field("organization_id", "organization_id: организация не найдена");
-    }
+  if (!organization_exists(call.db, op.organization_id)) {
+    return fail_field("organization_id", "organization_id: организация не найдена");
   }
   if (status == "rejected") {
     return fail(409, "Партия " + code + " отклонена: операции с ней невозможны");
@@ -121,16 +115,9 @@ Outcome create_operation(Call& call) {
 }
 
 Outcome list_operations(Call& call) {
-  std::optional<std::int64_t> batch_id;
-  if (call.request.has_param("batch_id")) {
-    const std::string text = call.request.get_param_value("batch_id");
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-      return fail_field("batch_id", "batch_id: ожидается целое число");
-    }
-    batch_id = value;
-  }
+  FieldErrors errors;
+  const auto batch_id = query_integer(call.request, "batch_id", errors);
+  if (!errors.empty()) return std::unexpected(errors.failure());
   return call.read([&]() -> Outcome {
     auto rows =
         call.db.query(kOperationSelect + "WHERE ?1 IS NULL OR o.batch_id = ?1 ORDER BY o.id DESC");

@@ -25,13 +25,14 @@ Outcome dashboard(Call& call) {
 }
 
 json report_json(const Statement& row) {
-  auto optional_text = [&](int column) {
-    return row.is_null(column) ? json(nullptr) : json(row.text(column));
-  };
-  return json{{"id", row.integer(0)},          {"title", row.text(1)},
-              {"file_name", row.text(2)},      {"report_type", row.text(3)},
-              {"size", row.integer(4)},        {"created_at", row.text(5)},
-              {"date_from", optional_text(6)}, {"date_to", optional_text(7)}};
+  return json{{"id", row.integer(0)},
+              {"title", row.text(1)},
+              {"file_name", row.text(2)},
+              {"report_type", row.text(3)},
+              {"size", row.integer(4)},
+              {"created_at", row.text(5)},
+              {"date_from", or_null(row.optional_text(6))},
+              {"date_to", or_null(row.optional_text(7))}};
 }
 
 const std::string kReportSelect =
@@ -62,12 +63,8 @@ std::expected<NewReport, Failure> read_report(const httplib::Request& request) {
   auto title = form.text("title", "Название", Presence::optional);
   auto date_from = form.text("date_from", "date_from", Presence::optional);
   auto date_to = form.text("date_to", "date_to", Presence::optional);
-  for (const auto& [key, value] :
-       {std::pair{"date_from", date_from}, std::pair{"date_to", date_to}}) {
-    if (value && !is_calendar_date(*value)) {
-      errors.add(key, std::string(key) + ": ожидается дата ГГГГ-ММ-ДД", "date_type");
-    }
-  }
+  check_date(errors, "date_from", date_from);
+  check_date(errors, "date_to", date_to);
   auto file = form.file("file");
   if (!errors.empty()) return std::unexpected(errors.failure());
   if (auto too_large = UploadForm::check_size(*file)) return std::unexpected(*too_large);

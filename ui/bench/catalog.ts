@@ -1,42 +1,74 @@
 /**
  * Catalog speed on the shipped full catalog: the time from the file's text to the held, sorted
- * lists, and the time of each search as the user types, against a plain search that lower-cases
- * every field on every query. Prints figures; asserts nothing.
+ * lists; the time and memory that the search indexes take; and the time of each search as the
+ * user types, against the plain literal rule that lower-cases every field on every query.
+ * Prints figures; asserts nothing.
  */
 import { readFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { gunzipSync } from "node:zlib";
 import { availableParallelism, loadavg } from "node:os";
 import { CatalogModel } from "../src/catalog/catalogModel";
-import { searchCatalog, searchRegistrable } from "../src/catalog/catalogSearch";
+import {
+  prepareCatalogSearch,
+  prepareRegistrableSearch,
+  searchCatalog,
+  searchRegistrable,
+} from "../src/catalog/catalogSearch";
 import type { FkkoEntry } from "../src/catalog/fkkoEntry";
+
+setFlagsFromString("--expose-gc");
+const collectGarbage = runInNewContext("gc") as () => void;
+/** What a memory figure measures, kept reachable while it is measured. */
+const kept: unknown[] = [];
 
 const here = dirname(fileURLToPath(import.meta.url));
 const text = gunzipSync(
   readFileSync(resolve(here, "../../resources/fkko_ordavin.json.gz")),
 ).toString("utf8");
 
+/** Each phrase typed one key at a time: every keystroke searches the text typed so far. */
+const TYPED = ["ртутные лампы", "масла отработанные", "4 71 101", "аккумуляторы"];
+
 const QUERIES: Record<string, string[]> = {
-  "one letter": ["о", "п", "с", "ж", "ъ", "а"],
-  digits: ["1", "4", "9", "11", "405", "7 3"],
-  code: ["11101011495", "4 05 122", "FKKO-73", "9 19 204 01 60 3"],
-  word: ["отходы", "бумага", "ртут", "шлам нефт", "переработка", "не требует", "zzzz"],
+  "one letter": ["о", "п", "с", "ж", "ъ", "а", "4"],
+  word: ["отходы", "бумага", "ртуть", "шлам", "лампы", "покрышки", "фильтры", "переработка"],
+  "word form": ["лампа", "ламп", "ртутные", "отработанное", "масел", "масла", "шины", "опилок"],
+  "several words": [
+    "лампы ртутные",
+    "ртутные лампы",
+    "масла отработанные",
+    "шины отработанные",
+    "отходы бумаги и картона",
+    "фильтры очистки масла",
+    "аккумуляторы свинцовые отработанные",
+    "шлам нефт",
+  ],
+  code: ["4 71", "471", "47110101", "11101011495", "9 19 204 01 60 3", "FKKO-73", "4 05 122"],
+  "layout, typo, class": ["kfvgs", "ртутьные лампы", "аккумуляторв", "1 класс", "I класс шины"],
+  "finds nothing": ["zzzz", "qwertyuiop", "ьььь"],
+  "typed by key": TYPED.flatMap((phrase) =>
+    [...phrase].map((_, i) => phrase.slice(0, i + 1)).filter((typed) => typed.trim() !== ""),
+  ),
 };
-const ROUNDS = 40;
+const ROUNDS = 30;
 
 function percentile(sorted: number[], p: number): number {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-function figures(samples: number[]): { p50: number; p95: number } {
+function figures(samples: number[]): { p50: number; p95: number; max: number } {
   const sorted = [...samples].sort((a, b) => a - b);
-  return { p50: percentile(sorted, 50), p95: percentile(sorted, 95) };
+  return { p50: percentile(sorted, 50), p95: percentile(sorted, 95), max: sorted.at(-1) ?? 0 };
 }
 
 const ms = (value: number) => `${value.toFixed(3)} ms`;
+const mb = (bytes: number) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
-/** The same rule as the browser search, lower-casing every field on every query. */
+/** The literal rule as it stood alone, lower-casing every field on every query. */
 function plainSearch(list: readonly FkkoEntry[], raw: string): FkkoEntry[] {
   const trimmed = raw.trim();
   if (trimmed === "") return [...list];
@@ -73,19 +105,36 @@ interface Samples {
   cpu: number[];
 }
 
+function time(run: () => unknown): { wall: number; cpu: number } {
+  const cpuStart = process.cpuUsage();
+  const started = performance.now();
+  run();
+  const wall = performance.now() - started;
+  const cpu = process.cpuUsage(cpuStart);
+  return { wall, cpu: (cpu.user + cpu.system) / 1000 };
+}
+
 function timeSearch(search: (query: string) => unknown, queries: string[]): Samples {
   const samples: Samples = { wall: [], cpu: [] };
   for (let round = 0; round < ROUNDS; round += 1) {
     for (const query of queries) {
-      const cpuStart = process.cpuUsage();
-      const started = performance.now();
-      search(query);
-      samples.wall.push(performance.now() - started);
-      const cpu = process.cpuUsage(cpuStart);
-      samples.cpu.push((cpu.user + cpu.system) / 1000);
+      const { wall, cpu } = time(() => search(query));
+      samples.wall.push(wall);
+      samples.cpu.push(cpu);
     }
   }
   return samples;
+}
+
+async function loadHeld() {
+  const model = new CatalogModel({
+    readFile: async () => text,
+    fetchWasteTypes: async () => [],
+    fallbackTimeoutMs: 30000,
+  });
+  const full = await model.loadCatalog();
+  const registrable = (await model.loadRegistrableCatalog()).items as FkkoEntry[];
+  return { full, registrable };
 }
 
 async function main() {
@@ -93,23 +142,14 @@ async function main() {
 
   const loads: number[] = [];
   const parses: number[] = [];
-  let full: FkkoEntry[] = [];
-  let registrable: readonly { code: string }[] = [];
+  let held = await loadHeld();
   for (let run = 0; run < 5; run += 1) {
-    const parseStart = performance.now();
-    JSON.parse(text);
-    parses.push(performance.now() - parseStart);
-
-    const model = new CatalogModel({
-      readFile: async () => text,
-      fetchWasteTypes: async () => [],
-      fallbackTimeoutMs: 30000,
-    });
+    parses.push(time(() => JSON.parse(text)).wall);
     const started = performance.now();
-    full = await model.loadCatalog();
-    registrable = (await model.loadRegistrableCatalog()).items as { code: string }[];
+    held = await loadHeld();
     loads.push(performance.now() - started);
   }
+  const { full, registrable } = held;
   const load = figures(loads);
   const parse = figures(parses);
   console.log(
@@ -117,16 +157,41 @@ async function main() {
       `median ${ms(load.p50)}; JSON.parse alone ${ms(parse.p50)} (${(load.p50 / parse.p50).toFixed(2)}x of it)`,
   );
 
-  const all = Object.values(QUERIES).flat();
-  for (const query of all) {
-    const prepared = searchCatalog(full, query)
-      .map((entry) => entry.id)
-      .join();
-    const plain = plainSearch(full, query)
-      .map((entry) => entry.id)
-      .join();
-    if (prepared !== plain) throw new Error(`the searches disagree on ${JSON.stringify(query)}`);
+  // Fresh copies of the lists, so that every run builds the indexes anew.
+  const builds: Samples = { wall: [], cpu: [] };
+  for (let run = 0; run < 7; run += 1) {
+    const fullCopy = [...full];
+    const registrableCopy = [...registrable];
+    const { wall, cpu } = time(() => {
+      prepareCatalogSearch(fullCopy);
+      prepareRegistrableSearch(registrableCopy);
+    });
+    builds.wall.push(wall);
+    builds.cpu.push(cpu);
   }
+  const build = figures(builds.wall);
+  console.log(
+    `Search indexes of both lists, built once per held catalog: first ${ms(builds.wall[0])}, ` +
+      `median ${ms(build.p50)} wall, ${ms(figures(builds.cpu).p50)} cpu`,
+  );
+
+  collectGarbage();
+  const bare = process.memoryUsage().heapUsed;
+  const fullCopy = [...full];
+  const registrableCopy = [...registrable];
+  prepareCatalogSearch(fullCopy);
+  prepareRegistrableSearch(registrableCopy);
+  collectGarbage();
+  const indexed = process.memoryUsage().heapUsed;
+  collectGarbage();
+  const beforeCatalog = process.memoryUsage().heapUsed;
+  kept.push(fullCopy, registrableCopy, await loadHeld());
+  collectGarbage();
+  const withCatalog = process.memoryUsage().heapUsed;
+  console.log(
+    `Held-catalog memory: the search indexes add ${mb(indexed - bare)} of heap; ` +
+      `a whole held catalog with its indexes takes ${mb(withCatalog - beforeCatalog)}`,
+  );
 
   const busy = loadavg()[0].toFixed(1);
   console.log(
@@ -134,18 +199,19 @@ async function main() {
       `(load average ${busy} on ${availableParallelism()} cores):`,
   );
   console.log(
-    "queries       prepared p50   p95 wall     p95 cpu      plain p50      p95 wall     p95 ratio",
+    "queries              search p50     p95 wall     p95 cpu      literal p50    p95 wall",
   );
+  const all = Object.values(QUERIES).flat();
   const rows: [string, string[]][] = [...Object.entries(QUERIES), ["all", all]];
   for (const [kind, queries] of rows) {
-    const prepared = timeSearch((query) => searchCatalog(full, query), queries);
+    const search = timeSearch((query) => searchCatalog(full, query), queries);
     const plain = timeSearch((query) => plainSearch(full, query), queries);
-    const wall = figures(prepared.wall);
-    const cpu = figures(prepared.cpu);
+    const wall = figures(search.wall);
+    const cpu = figures(search.cpu);
     const plainWall = figures(plain.wall);
     console.log(
-      `${kind.padEnd(13)} ${ms(wall.p50).padEnd(14)} ${ms(wall.p95).padEnd(12)} ${ms(cpu.p95).padEnd(12)} ` +
-        `${ms(plainWall.p50).padEnd(14)} ${ms(plainWall.p95).padEnd(12)} ${(plainWall.p95 / wall.p95).toFixed(1)}x faster`,
+      `${kind.padEnd(20)} ${ms(wall.p50).padEnd(14)} ${ms(wall.p95).padEnd(12)} ${ms(cpu.p95).padEnd(12)} ` +
+        `${ms(plainWall.p50).padEnd(14)} ${ms(plainWall.p95)}`,
     );
   }
 

@@ -6,7 +6,7 @@ import { catalogRecords, catalogText } from "../test/catalogFiles";
 import { deferred } from "../test/deferred";
 import { FakeHost, json } from "../test/fakeHost";
 import { CATALOG_UNAVAILABLE_TEXT, CatalogModel, EMPTY_CATALOG_TEXT } from "./catalogModel";
-import { searchCatalog } from "./catalogSearch";
+import { searchCatalog, searchRegistrable } from "./catalogSearch";
 
 const DESCRIPTIVE = [
   "production",
@@ -63,9 +63,10 @@ describe("loadCatalog on the shipped files", () => {
 
     const production = catalogRecords("fkko_ordavin").find((r) => r.hazard_class === 4)?.production;
     expect(typeof production).toBe("string");
-    const word = String(production).toLowerCase();
-    const viaName = full.filter((entry) => entry.name.toLowerCase().includes(word));
-    expect(searchCatalog(full, word)).toEqual(viaName);
+    // Without descriptive fields the browser finds what a search of names and codes finds.
+    expect(searchCatalog(full, String(production))).toEqual(
+      searchRegistrable(full, String(production)),
+    );
   });
 });
 

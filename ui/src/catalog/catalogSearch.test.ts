@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { catalogRecords } from "../test/catalogFiles";
 import { buildCatalog } from "./catalogModel";
-import { searchCatalog, searchRegistrable } from "./catalogSearch";
+import { findInCatalog, findRegistrable, searchCatalog, searchRegistrable } from "./catalogSearch";
 import type { FkkoEntry } from "./fkkoEntry";
 
 const BROWSER = [
@@ -15,29 +15,43 @@ const BROWSER = [
 ];
 const REGISTRATION = ["name", "fkko_code", "code"];
 
-/** The search rule written out plainly, to hold the prepared search against. */
-function plainSearch<T extends object>(
+/**
+ * The literal rule written out plainly, without a limit: the text found at the start of one of
+ * the first fields for one character on lists of more than 100, anywhere in a field otherwise.
+ * The word search must find at least these entries.
+ */
+function literalRule<T extends object>(
+  lowered: readonly Lowered[],
   list: readonly T[],
   raw: string,
-  fields: string[],
   prefixCount: number,
-) {
-  const trimmed = raw.trim();
-  if (trimmed === "") return [...list];
-  const query = trimmed.toLowerCase();
-  const prefix = [...trimmed].length === 1 && list.length > 100;
-  const searched = prefix ? fields.slice(0, prefixCount) : fields;
-  const limit = prefix ? 80 : 500;
-  return list
-    .filter((entry) =>
-      searched.some((field) => {
-        const value = (entry as Record<string, unknown>)[field];
-        if (typeof value !== "string") return false;
-        const text = value.toLowerCase();
-        return prefix ? text.startsWith(query) : text.includes(query);
-      }),
-    )
-    .slice(0, limit);
+): Set<T> {
+  const query = raw.trim().toLowerCase();
+  const prefix = [...query].length === 1 && list.length > 100;
+  const found = new Set<T>();
+  lowered.forEach(({ values, joined }, i) => {
+    const hit = prefix
+      ? values.slice(0, prefixCount).some((text) => text.startsWith(query))
+      : joined.includes(query);
+    if (hit) found.add(list[i]);
+  });
+  return found;
+}
+
+interface Lowered {
+  values: string[];
+  /** The values joined by a character that no query holds. */
+  joined: string;
+}
+
+function loweredFields(list: readonly object[], fields: readonly string[]): Lowered[] {
+  return list.map((entry) => {
+    const values = fields.map((field) => {
+      const value = (entry as Record<string, unknown>)[field];
+      return typeof value === "string" ? value.toLowerCase() : "\u0001";
+    });
+    return { values, joined: values.join("\u0001") };
+  });
 }
 
 function entry(id: number, fields: Partial<FkkoEntry>): FkkoEntry {
@@ -59,117 +73,204 @@ function listOf(size: number, first: FkkoEntry[]): FkkoEntry[] {
   return [...first, ...fillers];
 }
 
-const ids = (list: readonly FkkoEntry[]) => list.map((e) => e.id);
+const ids = (list: readonly { id: number }[]) => list.map((e) => e.id);
+const own = (list: readonly FkkoEntry[]) => ids(list).filter((id) => id < 1000);
 
 describe("searchCatalog on small lists", () => {
   const special = [
-    entry(1, { name: "Шлак сварочный", aggregate_state: "Твёрдое" }),
-    entry(2, { name: "Тара из-под краски", production: "Шинное производство" }),
-    entry(3, { name: "Отходы", fkko_code: "1 11 010 11 49 5", code: "FKKO-11101011495" }),
-    entry(4, { name: "Опилки", recycling_technology: "Сжигание в котлах" }),
-    entry(5, { name: "ab", fkko_code: "cd" }),
+    entry(1, { name: "Лампы ртутные, люминесцентные", fkko_code: "4 71 101 01 52 1" }),
+    entry(2, { name: "Бой стеклянный ртутных ламп", fkko_code: "4 71 311 11 49 1" }),
+    entry(3, {
+      name: "Отходы прочие",
+      fkko_code: "4 71 900 00 00 0",
+      hazard_class: null,
+      production: "Производство ламп",
+      process: "Содержащие ртуть изделия",
+    }),
+    entry(4, { name: "Тара, загрязнённая ртутью", fkko_code: "3 10 104 71 20 3" }),
+    entry(5, { name: "Масла отработанные", aggregate_state: "Жидкое в твёрдой таре" }),
+    entry(6, { name: "Сукна шерстяные", recycling_technology: "Сжигание в котлах" }),
+    entry(7, { name: "Ртуть", hazard_class: 1, fkko_code: "4 71 811 11 10 1" }),
   ];
 
   it.each([
-    ["blanks only: the whole list", 120, "   ", null],
-    ["one letter on a long list: prefix of five fields", 120, "Ш", [1, 2]],
-    ["one letter on a long list ignores the other two fields", 120, "т", [2]],
-    ["one letter on a list of 100: anywhere in seven fields", 100, "т", [1, 2, 3, 4]],
-    ["bare digits through code", 120, "11101011495", [3]],
-    ["printed digits through fkko_code", 120, "1 11 010", [3]],
-    ["recycling text, any case", 120, "СЖИГАНИЕ", [4]],
-    ["text spanning two fields matches nothing", 120, "abcd", []],
-    ["the blanks around a query are dropped", 120, "  шлак  ", [1]],
-  ])("%s", (_label, size, query, expected) => {
-    const list = listOf(size, special);
-    const result = searchCatalog(list, query);
-    if (expected === null) expect(result).toHaveLength(size);
-    else expect(ids(result).filter((id) => id < 1000)).toEqual(expected);
-    expect(ids(result)).toEqual(ids(plainSearch(list, query, BROWSER, 5)));
+    ["words in any order, any form, any case", "ЛАМПА ртутная", [1, 2]],
+    ["a word's start", "люмин", [1]],
+    ["punctuation does not count", "лампы,   (ртутные)!", [1, 2]],
+    ["ё and е are one letter, either way round", "загрязненная", [4]],
+    ["ё typed where the catalog has е", "твёрдой", [5]],
+    ["every word must match", "лампы масла", []],
+    [
+      "words spread over name and other fields come after names holding them",
+      "ламп ртут",
+      [1, 2, 3],
+    ],
+    ["a code start with blanks ranks before codes holding it further on", "4 71", [1, 2, 3, 7, 4]],
+    ["a code start without blanks", "4719", [3]],
+    ["a code start as the code field writes it", "FKKO-00000000005", [5]],
+    ["the literal text inside a word is still found", "тходы", [3]],
+    ["a word in the recycling technology", "котлы", [6]],
+    ["a hazard class named in the query", "1 класс", [7]],
+    ["a hazard class as a Roman numeral, with words", "ртуть I класса", [7]],
+    ["a class named with «класс опасности» first", "класс опасности 4 масла", [5]],
+  ])("%s: %j", (_label, query, expected) => {
+    expect(own(searchCatalog(listOf(120, special), query))).toEqual(expected);
   });
 
-  it("never matches a field the record lacks", () => {
-    const list = listOf(120, [entry(1, { name: "Бумага" })]);
-    expect(searchCatalog(list, "производство")).toEqual([]);
+  it("retries a query typed in the Latin layout in the Russian one, and says so", () => {
+    const outcome = findInCatalog(listOf(120, special), "kfvgs");
+    expect(own(outcome.rows)).toEqual([1, 2, 3]);
+    expect(outcome.switchedQuery).toBe("лампы");
+    // What the typed text finds as it stands is never replaced by the other layout.
+    const list = listOf(120, [...special, entry(8, { name: "Фильтры kfvgs" })]);
+    expect(findInCatalog(list, "kfvgs")).toMatchObject({ switchedQuery: null, total: 1 });
+  });
+
+  it("forgives one wrong letter in a word of five letters or more, only when nothing is found", () => {
+    const list = listOf(120, special);
+    const forgiven = findInCatalog(list, "ртутьные лампы");
+    expect(own(forgiven.rows)).toEqual([1, 2, 3]);
+    expect(forgiven.typoForgiven).toBe(true);
+    expect(forgiven.terms).toContain("ртутные");
+    expect(own(searchCatalog(list, "масал"))).toEqual([5]);
+    expect(own(searchCatalog(list, "лмпы"))).toEqual([]);
+    // An exact find leaves the near words out.
+    const exact = findInCatalog(
+      listOf(120, [...special, entry(9, { name: "Ртутьные" })]),
+      "ртутьные",
+    );
+    expect(own(exact.rows)).toEqual([9]);
+    expect(exact.typoForgiven).toBe(false);
+  });
+
+  it("filters by the chosen class, which a class in the query must agree with", () => {
+    const list = listOf(120, special);
+    expect(own(findInCatalog(list, "ртут", { hazardClass: 1 }).rows)).toEqual([7]);
+    expect(findInCatalog(list, "", { hazardClass: 1 }).rows.map((e) => e.id)).toEqual([7]);
+    expect(findInCatalog(list, "ртуть 2 класс", { hazardClass: 1 }).total).toBe(0);
   });
 
   it.each([
-    ["one letter", "н", 80],
-    ["a word", "наполнитель", 500],
-  ])("returns the first matches in order, at most the limit for %s", (_label, query, limit) => {
-    const list = listOf(900, []);
-    const result = searchCatalog(list, query);
-    expect(result).toHaveLength(limit);
-    expect(result).toEqual(list.slice(0, limit));
+    ["blanks only: the whole list, without a limit", 900, "   ", 900, 900],
+    ["one letter on a long list: at most 80", 900, "н", 80, 899],
+    ["a word: at most 500", 900, "наполнитель", 500, 899],
+    ["one letter on a list of 100: anywhere in the fields", 100, "к", 1, 1],
+    ["one letter on a longer list: only at a word's start", 101, "к", 0, 0],
+  ])("%s", (_label, size, query, shown, total) => {
+    const list = listOf(size, [entry(1, { name: "Шлак", production: "Сварка" })]);
+    const outcome = findInCatalog(list, query);
+    expect(outcome.rows).toHaveLength(shown);
+    expect(outcome.total).toBe(total);
+  });
+
+  it("never matches a field the record lacks", () => {
+    expect(searchCatalog(listOf(120, [entry(1, { name: "Бумага" })]), "производство")).toEqual([]);
+  });
+
+  it("marks the word starts that matched", () => {
+    expect(findInCatalog(listOf(120, special), "Лампа ртутные").terms).toEqual(["ламп", "ртутн"]);
   });
 });
 
 describe("searchRegistrable on small lists", () => {
   it.each([
     ["a word only in production", "шинное", []],
-    ["a word in the name", "тара", [2]],
-    ["one letter on a long list: prefix of name and codes", "т", [2]],
+    ["a word in the name", "тары", [2]],
+    ["a code start", "9 21", [1]],
   ])("finds %s", (_label, query, expected) => {
     const list = listOf(120, [
-      entry(1, { name: "Шлак", production: "Шинное производство" }),
+      entry(1, { name: "Шлак", production: "Шинное производство", fkko_code: "9 21 110 01 50 4" }),
       entry(2, { name: "Тара" }),
     ]);
-    expect(ids(searchRegistrable(list, query)).filter((id) => id < 1000)).toEqual(expected);
-    expect(ids(searchRegistrable(list, query))).toEqual(
-      ids(plainSearch(list, query, REGISTRATION, 3)),
-    );
+    expect(own(searchRegistrable(list, query))).toEqual(expected);
+  });
+
+  it("searches server waste types, which carry their own fields", () => {
+    const types = [
+      { id: 7, code: "WT-OIL", name: "Масла моторные отработанные", fkko_code: "4 06 110 01 31 3" },
+      { id: 8, code: "WT-CHEM", name: "Реактивы", fkko_code: "" },
+    ];
+    expect(findRegistrable(types, "масло отработанное").rows).toEqual([types[0]]);
+    expect(findRegistrable(types, "wt-").rows).toEqual(types);
   });
 });
 
 describe("search on the shipped catalog", () => {
   const { full, registrable } = buildCatalog(catalogRecords("fkko_ordavin"));
-  const queries = [
-    "о",
-    "О",
-    "1",
-    "9",
-    "ж",
-    "a",
-    "11101011495",
-    "1 11 010",
-    "4 05",
-    "отходы",
-    "ртут",
-    "Переработка",
-    "шлам нефт",
-    "zzz",
-    "  бумага  ",
-  ];
+  const codes = (list: readonly FkkoEntry[]) => list.map((e) => e.fkko_code);
 
-  it.each(queries)("the browser search for %j is the plain rule's result", (query) => {
-    expect(ids(searchCatalog(full, query))).toEqual(ids(plainSearch(full, query, BROWSER, 5)));
+  it.each([
+    ["лампы ртутные", "4 71 101 01 52 1"],
+    ["ртутные лампы", "4 71 101 01 52 1"],
+    ["масла отработанные", "3 01 116 14 30 4"],
+    ["4 71", "4 71 000 00 00 0"],
+    ["47110101", "4 71 101 01 52 1"],
+    ["покрышки отработанные", "9 21 130 00 00 0"],
+    ["аккумуляторы свинцовые отработанные", "9 20 110 01 53 2"],
+    ["11101011495", "1 11 010 11 49 5"],
+  ])("%j comes first with %s", (query, first) => {
+    expect(codes(searchCatalog(full, query))[0]).toBe(first);
   });
 
-  it.each(queries)("the registration search for %j is the plain rule's result", (query) => {
-    const result = searchRegistrable(registrable, query) as FkkoEntry[];
-    expect(ids(result)).toEqual(ids(plainSearch(registrable, query, REGISTRATION, 3)));
+  it.each(["лампа", "ламп", "ртутьные лампы", "kfvgs"])("%j finds the mercury lamps", (query) => {
+    expect(codes(searchCatalog(full, query))).toContain("4 71 101 01 52 1");
   });
 
-  it("a one-letter query gives at most 80 entries, each starting with it in one of five fields", () => {
-    const result = searchCatalog(full, "п");
-    expect(result.length).toBeGreaterThan(0);
-    expect(result.length).toBeLessThanOrEqual(80);
-    for (const found of result) {
-      const starts = [
-        found.name,
-        found.fkko_code,
-        found.code,
-        found.production,
-        found.process,
-      ].some((value) => value?.toLowerCase().startsWith("п"));
-      expect(starts, `entry ${found.id}`).toBe(true);
+  it("ranks the whole code block before the codes that hold the digits further on", () => {
+    const found = codes(searchCatalog(full, "4 71"));
+    const block = found.filter((code) => code.startsWith("4 71"));
+    expect(found.slice(0, block.length)).toEqual(block);
+    expect(found).toContain("3 10 104 71 20 3");
+  });
+
+  it("tells how many matched when only the first 500 are shown", () => {
+    const outcome = findInCatalog(full, "отработанные");
+    expect(outcome.rows).toHaveLength(500);
+    expect(outcome.total).toBeGreaterThan(1000);
+    expect(outcome.total).toBe(
+      findInCatalog(full, "отработанные", { unlimited: true }).rows.length,
+    );
+  });
+
+  it.each(["1 класс", "I класс", "класс I"])("%j lists the whole of class I", (query) => {
+    const classOne = full.filter((e) => e.hazard_class === 1);
+    expect(searchCatalog(full, query).slice(0, classOne.length)).toEqual(classOne);
+  });
+
+  /** Pieces of the catalog's own text: inside words, across words, codes, in any case. */
+  function sampleQueries(list: readonly object[], fields: readonly string[], count: number) {
+    let seed = 20240601;
+    const next = (below: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % below;
+    };
+    const queries: string[] = [];
+    while (queries.length < count) {
+      const record = list[next(list.length)] as Record<string, unknown>;
+      const text = record[fields[next(fields.length)]];
+      if (typeof text !== "string" || text === "") continue;
+      const start = next(text.length);
+      const piece = text.slice(start, start + 1 + next(14));
+      queries.push(next(4) === 0 ? piece.toUpperCase() : piece);
     }
-  });
+    return queries;
+  }
 
-  it("finds the printed code through fkko_code and the bare digits through code", () => {
-    const [first] = registrable;
-    const digits = first.code.replace("FKKO-", "");
-    expect(searchRegistrable(registrable, digits)[0]).toBe(first);
-    expect(searchRegistrable(registrable, first.fkko_code.slice(0, 8))).toContain(first);
-  });
+  it.each([
+    ["browser", full, BROWSER, 5, 300, findInCatalog],
+    ["registration", registrable, REGISTRATION, 3, 200, findRegistrable],
+  ] as const)(
+    "the %s search finds every entry that the literal rule finds",
+    (_label, list, fields, prefixCount, count, find) => {
+      const lowered = loweredFields(list, fields);
+      for (const query of sampleQueries(list, fields, count)) {
+        const found = new Set<object>(find(list as object[], query, { unlimited: true }).rows);
+        const missed = [...literalRule(lowered, list as object[], query, prefixCount)].filter(
+          (e) => !found.has(e),
+        );
+        expect(missed, `query ${JSON.stringify(query)}`).toEqual([]);
+      }
+    },
+    60_000,
+  );
 });

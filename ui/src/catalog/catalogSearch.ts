@@ -1,29 +1,53 @@
 /**
- * The two searches over catalog lists. The catalog is searched on every keystroke, so each list
- * is prepared once: the distinct lower-cased values of its searched fields are joined into one
- * text with a separator that no typed query holds, and each entry keeps the numbers of its
- * values. Descriptive fields repeat the same few texts thousands of times, so a query scans
- * about a third of the catalog's text with a few `indexOf` calls, then walks the entries.
+ * The two searches over catalog lists, run on every keystroke. Every word of the query must
+ * start a word of the entry in any order, after Russian stemming (so «лампа» finds «Лампы»),
+ * with case, ё and punctuation not counting; a query that is a code or its start finds codes from
+ * their start. Everything the literal rule finds (the query's text as it stands in a field) is
+ * found too. Results come in three tiers, each in the list's order: code matches, entries whose
+ * name holds every word, entries whose words are spread over the other fields.
+ *
+ * A query that finds nothing is tried once in the other keyboard layout, then with one wrong
+ * letter forgiven in its longer words. A hazard class named in the query («1 класс») filters by
+ * class, as the class chips do.
  */
+import {
+  buildLiteralIndex,
+  LITERAL_IN_FIRST,
+  literalMatch,
+  type LiteralIndex,
+} from "./literalMatch";
+import {
+  codeDigits,
+  hazardClassInQuery,
+  inOtherLayout,
+  normalize,
+  TYPO_MIN_LETTERS,
+  wordsOf,
+  wordStart,
+} from "./searchWords";
+import { buildWordIndex, markWordStart, markWordStartWithTypo, type WordIndex } from "./wordIndex";
 
 type SearchRecord = object;
 
-const SEPARATOR = "\u0000";
 const PREFIX_THRESHOLD = 100;
 const PREFIX_LIMIT = 80;
-const SUBSTRING_LIMIT = 500;
+const SEARCH_LIMIT = 500;
+/** Query words beyond this many are not required; a query that long is pasted text. */
+const MAX_WORDS = 30;
 
 interface FieldSet {
   name: string;
-  /** Searched for a query of two characters or more, and one character on short lists. */
-  substring: readonly string[];
-  /** How many of the first substring fields a one-character query is matched against. */
+  /** Searched by the literal rule for a query of two characters or more; the name first. */
+  literal: readonly string[];
+  /** How many of the first literal fields a one-character query is matched against. */
   prefixCount: number;
+  /** The literal fields searched for words, the name first. */
+  wordFields: readonly number[];
 }
 
 const BROWSER_FIELDS: FieldSet = {
   name: "browser",
-  substring: [
+  literal: [
     "name",
     "fkko_code",
     "code",
@@ -33,70 +57,44 @@ const BROWSER_FIELDS: FieldSet = {
     "recycling_technology",
   ],
   prefixCount: 5,
+  wordFields: [0, 3, 4, 5, 6],
 };
 
 const REGISTRATION_FIELDS: FieldSet = {
   name: "registration",
-  substring: ["name", "fkko_code", "code"],
+  literal: ["name", "fkko_code", "code"],
   prefixCount: 3,
+  wordFields: [0],
 };
 
+/** The literal fields that are each entry's own: name, printed code, code. */
+const OWN_FIELDS = 3;
+
 interface PreparedList {
-  /** Every distinct lower-cased field value, each followed by the separator. */
-  text: string;
-  /** Where each value starts in `text`; one more item marks the end. */
-  valueStarts: Int32Array;
-  /** The value of field f of entry i, at index i * fieldCount + f. */
-  fieldValues: Int32Array;
-  /**
-   * Where the text of the values that entries 0 to i use ends. Values are numbered in order of
-   * first use, so a search can judge the first entries before it has scanned the whole text.
-   */
-  usedTextEnds: Int32Array;
+  literal: LiteralIndex;
+  words: WordIndex;
+  /** The digits of each entry's code, from `fkko_code`, else from `code`. */
+  codeDigits: readonly string[];
+  hazardClasses: Int8Array;
 }
 
 const prepared = new WeakMap<object, Map<string, PreparedList>>();
 
-function fieldText(entry: SearchRecord, field: string): string {
-  const value = (entry as Record<string, unknown>)[field];
-  return typeof value === "string" ? value.toLowerCase() : "";
+function digitsOf(value: unknown): string {
+  return typeof value === "string" ? value.replace(/\D/g, "") : "";
 }
 
 function prepare(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
-  const fieldCount = fields.substring.length;
-  const fieldValues = new Int32Array(list.length * fieldCount);
-  const usedTextEnds = new Int32Array(list.length);
-  // Values by their own text first, so that a text repeated on thousands of records is
-  // lower-cased once; two texts that differ only in case then share one value.
-  const idsByText = new Map<unknown, number>();
-  const idsByLowered = new Map<string, number>();
-  const parts: string[] = [];
-  const starts: number[] = [];
-  let offset = 0;
-  const valueId = (raw: unknown): number => {
-    let id = idsByText.get(raw);
-    if (id !== undefined) return id;
-    const lowered = typeof raw === "string" ? raw.toLowerCase() : "";
-    id = idsByLowered.get(lowered);
-    if (id === undefined) {
-      id = starts.length;
-      idsByLowered.set(lowered, id);
-      starts.push(offset);
-      parts.push(lowered, SEPARATOR);
-      offset += lowered.length + 1;
-    }
-    idsByText.set(raw, id);
-    return id;
+  const records = list as readonly Record<string, unknown>[];
+  const literal = buildLiteralIndex(list, fields.literal, OWN_FIELDS);
+  return {
+    literal,
+    words: buildWordIndex(literal, fields.wordFields),
+    codeDigits: records.map((r) => digitsOf(r.fkko_code) || digitsOf(r.code)),
+    hazardClasses: Int8Array.from(records, (r) =>
+      typeof r.hazard_class === "number" ? r.hazard_class : 0,
+    ),
   };
-  list.forEach((entry, index) => {
-    const record = entry as Record<string, unknown>;
-    fields.substring.forEach((field, f) => {
-      fieldValues[index * fieldCount + f] = valueId(record[field]);
-    });
-    usedTextEnds[index] = offset;
-  });
-  starts.push(offset);
-  return { text: parts.join(""), valueStarts: Int32Array.from(starts), fieldValues, usedTextEnds };
 }
 
 function preparedFor(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
@@ -113,148 +111,215 @@ function preparedFor(list: readonly SearchRecord[], fields: FieldSet): PreparedL
   return ready;
 }
 
-/** The value whose part of the text holds the position. */
-function valueAt(starts: Int32Array, position: number): number {
-  let low = 0;
-  let high = starts.length - 2;
-  while (low < high) {
-    const middle = (low + high + 1) >> 1;
-    if (starts[middle] <= position) low = middle;
-    else high = middle - 1;
-  }
-  return low;
+export interface SearchOptions {
+  /** Only entries of this hazard class (1 to 5), as the class chips choose. */
+  hazardClass?: number | null;
+  /** Every match, beyond the limits of 80 and 500. */
+  unlimited?: boolean;
+}
+
+export interface SearchOutcome<T> {
+  /** The entries to show, in the order to show them, up to the limit. */
+  rows: readonly T[];
+  /** How many entries matched in all. */
+  total: number;
+  /** The query as typed in the other keyboard layout, when it is that text which found these. */
+  switchedQuery: string | null;
+  /** Whether the words were found only with one wrong letter forgiven. */
+  typoForgiven: boolean;
+  /** Word starts that matched, to mark them in names. */
+  terms: readonly string[];
+}
+
+interface Attempt {
+  text: string;
+  forgiveTypos: boolean;
+}
+
+/** Matching entries by tier, each tier kept only up to the limit, and the count of all. */
+interface Tiers<T> {
+  code: T[];
+  name: T[];
+  spread: T[];
+  total: number;
+  terms: string[];
 }
 
 /**
- * Marks the values that contain the query as the search needs them: the text is scanned only up
- * to the values that the entries judged so far use, so a common query stops early.
+ * Marks, per value, which of the query's words it holds (bit j for word j). A word that may have
+ * one wrong letter also matches the catalog words that start like it but for that letter.
  */
-class ValueScanner {
-  readonly marked: Uint8Array;
-  private nextHit: number;
-
-  constructor(
-    private readonly index: PreparedList,
-    private readonly query: string,
-  ) {
-    this.marked = new Uint8Array(index.valueStarts.length - 1);
-    this.nextHit = index.text.indexOf(query);
-  }
-
-  scanUpTo(end: number): void {
-    const { text, valueStarts } = this.index;
-    while (this.nextHit !== -1 && this.nextHit < end) {
-      const value = valueAt(valueStarts, this.nextHit);
-      this.marked[value] = 1;
-      this.nextHit = text.indexOf(this.query, valueStarts[value + 1]);
+function markWords(
+  index: WordIndex,
+  words: readonly string[],
+  forgiveTypos: boolean,
+  terms: string[],
+): Uint32Array {
+  const marks = new Uint32Array(index.valueCount);
+  words.forEach((word, j) => {
+    const start = wordStart(word);
+    const bit = 1 << j;
+    if (markWordStart(index, start, bit, marks) > 0) terms.push(start);
+    if (forgiveTypos && [...word].length >= TYPO_MIN_LETTERS) {
+      terms.push(...markWordStartWithTypo(index, start, bit, marks));
     }
-  }
+  });
+  return marks;
 }
 
-function substringMatches<T extends SearchRecord>(
-  list: readonly T[],
-  index: PreparedList,
-  fieldCount: number,
-  query: string,
-): T[] {
-  const scanner = new ValueScanner(index, query);
-  const found: T[] = [];
-  for (let entry = 0; entry < list.length && found.length < SUBSTRING_LIMIT; entry += 1) {
-    scanner.scanUpTo(index.usedTextEnds[entry]);
-    const first = entry * fieldCount;
-    for (let f = 0; f < fieldCount; f += 1) {
-      if (scanner.marked[index.fieldValues[first + f]] === 1) {
-        found.push(list[entry]);
-        break;
-      }
-    }
-  }
-  return found;
-}
-
-function prefixMatches<T extends SearchRecord>(
+function runAttempt<T extends SearchRecord>(
   list: readonly T[],
   index: PreparedList,
   fields: FieldSet,
-  query: string,
-): T[] {
-  const found: T[] = [];
-  const fieldCount = fields.substring.length;
-  for (let entry = 0; entry < list.length && found.length < PREFIX_LIMIT; entry += 1) {
-    for (let f = 0; f < fields.prefixCount; f += 1) {
-      const value = index.fieldValues[entry * fieldCount + f];
-      if (index.text.startsWith(query, index.valueStarts[value])) {
-        found.push(list[entry]);
-        break;
-      }
-    }
-  }
-  return found;
-}
-
-/** The plain rule, field by field, for the rare query that holds the separator itself. */
-function directMatches<T extends SearchRecord>(
-  list: readonly T[],
-  fields: readonly string[],
-  query: string,
-  prefix: boolean,
+  attempt: Attempt,
+  chosenClass: number | null,
   limit: number,
-): T[] {
-  const found: T[] = [];
-  for (const entry of list) {
-    if (found.length >= limit) break;
-    const hit = fields.some((field) => {
-      const text = fieldText(entry, field);
-      return prefix ? text.startsWith(query) : text.includes(query);
-    });
-    if (hit) found.push(entry);
+): Tiers<T> {
+  const trimmed = attempt.text.trim();
+  const query = normalize(trimmed);
+  let words = wordsOf(query);
+  let hazardClass = chosenClass;
+  const named = hazardClassInQuery(words);
+  if (named) {
+    hazardClass =
+      chosenClass === null || chosenClass === named.hazardClass ? named.hazardClass : -1;
+    words = named.rest;
   }
-  return found;
+  words = words.slice(0, MAX_WORDS);
+  const code = codeDigits(query);
+  const terms: string[] = [];
+  const marks = markWords(index.words, words, attempt.forgiveTypos, terms);
+  const everyWord = (1 << words.length) - 1;
+  // A query of only a class name matches the whole class.
+  const classOnly = named !== null && words.length === 0 && code === null;
+
+  const prefix = [...trimmed].length === 1 && list.length > PREFIX_THRESHOLD;
+  // The literal rule stands for the text as typed; a forgiving attempt adds nothing to it.
+  const literal = attempt.forgiveTypos
+    ? new Uint8Array(list.length)
+    : literalMatch(
+        list,
+        index.literal,
+        fields.literal,
+        trimmed.toLowerCase(),
+        prefix,
+        fields.prefixCount,
+      );
+  // A class named in the query never hides what the literal rule finds.
+  const literalBeyondClass = named !== null && chosenClass === null;
+
+  const tiers: Tiers<T> = { code: [], name: [], spread: [], total: 0, terms };
+  const { fieldValues, fieldCount } = index.literal;
+  const wordFields = fields.wordFields;
+  const take = (tier: T[], entry: T) => {
+    tiers.total += 1;
+    if (tier.length < limit) tier.push(entry);
+  };
+  for (let i = 0; i < list.length; i += 1) {
+    if (hazardClass !== null && index.hazardClasses[i] !== hazardClass) {
+      if (literalBeyondClass && literal[i] !== 0) take(tiers.spread, list[i]);
+      continue;
+    }
+    if (code !== null && index.codeDigits[i].startsWith(code)) {
+      take(tiers.code, list[i]);
+      continue;
+    }
+    const row = i * fieldCount;
+    const nameBits = marks[fieldValues[row]];
+    const nameHoldsAll = everyWord !== 0 && (nameBits & everyWord) === everyWord;
+    if (nameHoldsAll || classOnly || (literal[i] & LITERAL_IN_FIRST) !== 0) {
+      take(tiers.name, list[i]);
+      continue;
+    }
+    let bits = nameBits;
+    for (let f = 1; f < wordFields.length; f += 1) {
+      bits |= marks[fieldValues[row + wordFields[f]]];
+    }
+    const wordsHeld = everyWord !== 0 && (bits & everyWord) === everyWord;
+    if (wordsHeld || literal[i] !== 0) take(tiers.spread, list[i]);
+  }
+  return tiers;
 }
 
 function search<T extends SearchRecord>(
   list: readonly T[],
   rawQuery: string,
   fields: FieldSet,
-): readonly T[] {
+  options: SearchOptions,
+): SearchOutcome<T> {
+  const chosenClass = options.hazardClass ?? null;
   const trimmed = rawQuery.trim();
-  if (trimmed === "") return list;
-  const query = trimmed.toLowerCase();
-  const prefix = [...trimmed].length === 1 && list.length > PREFIX_THRESHOLD;
-  if (query.includes(SEPARATOR)) {
-    return prefix
-      ? directMatches(
-          list,
-          fields.substring.slice(0, fields.prefixCount),
-          query,
-          true,
-          PREFIX_LIMIT,
-        )
-      : directMatches(list, fields.substring, query, false, SUBSTRING_LIMIT);
+  if (trimmed === "") {
+    const rows =
+      chosenClass === null
+        ? list
+        : list.filter(
+            (entry) => (entry as { hazard_class?: unknown }).hazard_class === chosenClass,
+          );
+    return { rows, total: rows.length, switchedQuery: null, typoForgiven: false, terms: [] };
   }
   const index = preparedFor(list, fields);
-  return prefix
-    ? prefixMatches(list, index, fields, query)
-    : substringMatches(list, index, fields.substring.length, query);
+  const prefix = [...trimmed].length === 1 && list.length > PREFIX_THRESHOLD;
+  const limit = options.unlimited ? Infinity : prefix ? PREFIX_LIMIT : SEARCH_LIMIT;
+  const switched = inOtherLayout(trimmed);
+  const attempts: Attempt[] = [{ text: trimmed, forgiveTypos: false }];
+  if (switched !== null) attempts.push({ text: switched, forgiveTypos: false });
+  attempts.push({ text: trimmed, forgiveTypos: true });
+  if (switched !== null) attempts.push({ text: switched, forgiveTypos: true });
+
+  let tiers: Tiers<T> | null = null;
+  let used = attempts[0];
+  for (const attempt of attempts) {
+    tiers = runAttempt(list, index, fields, attempt, chosenClass, limit);
+    used = attempt;
+    if (tiers.total > 0) break;
+  }
+  const found = tiers as Tiers<T>;
+  const rows = [...found.code, ...found.name, ...found.spread].slice(0, limit);
+  return {
+    rows,
+    total: found.total,
+    switchedQuery: found.total > 0 && used.text !== trimmed ? used.text : null,
+    typoForgiven: found.total > 0 && used.forgiveTypos,
+    terms: found.terms,
+  };
 }
 
-/** The catalog browser's search over seven fields. */
+/** The catalog browser's search, with the count of all matches and how they were found. */
+export function findInCatalog<T extends SearchRecord>(
+  list: readonly T[],
+  query: string,
+  options: SearchOptions = {},
+): SearchOutcome<T> {
+  return search(list, query, BROWSER_FIELDS, options);
+}
+
+/** The registration form's search over name and codes, told in full. */
+export function findRegistrable<T extends SearchRecord>(
+  list: readonly T[],
+  query: string,
+  options: SearchOptions = {},
+): SearchOutcome<T> {
+  return search(list, query, REGISTRATION_FIELDS, options);
+}
+
+/** The entries that the catalog browser shows for the query, in the order to show them. */
 export function searchCatalog<T extends SearchRecord>(
   list: readonly T[],
   query: string,
 ): readonly T[] {
-  return search(list, query, BROWSER_FIELDS);
+  return findInCatalog(list, query).rows;
 }
 
-/** The registration form's search over name and codes. */
+/** The entries that the registration form offers for the query, in the order to show them. */
 export function searchRegistrable<T extends SearchRecord>(
   list: readonly T[],
   query: string,
 ): readonly T[] {
-  return search(list, query, REGISTRATION_FIELDS);
+  return findRegistrable(list, query).rows;
 }
 
-/** Builds a list's search text ahead of the first keystroke. */
+/** Builds a list's search indexes ahead of the first keystroke. */
 export function prepareCatalogSearch(list: readonly SearchRecord[]): void {
   preparedFor(list, BROWSER_FIELDS);
 }

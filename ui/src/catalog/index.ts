@@ -7,5 +7,12 @@ export {
   preloadCatalog,
 } from "./catalogModel";
 export { applyHidingRule, sortCatalog } from "./catalogOrder";
-export { searchCatalog, searchRegistrable } from "./catalogSearch";
+export {
+  findInCatalog,
+  findRegistrable,
+  searchCatalog,
+  searchRegistrable,
+  type SearchOptions,
+  type SearchOutcome,
+} from "./catalogSearch";
 export type { FkkoEntry, RegistrableEntry, RegistrableItem, WasteType } from "./fkkoEntry";
