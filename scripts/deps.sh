@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need, then the UI's npm
-# packages. Safe to run again: it installs only what is missing.
+# Installs every Debian package the build, the program and the tests need, then the npm
+# packages of the UI and the catalog builder. Safe to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,11 +33,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# npm ci only when the lock file changed since the last install.
-if [ -f ui/package-lock.json ]; then
-  stamp=ui/node_modules/.ordavin-lock-stamp
-  if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
-    (cd ui && npm ci --no-audit --no-fund)
-    cp ui/package-lock.json "$stamp"
+# npm ci only when the lock file changed since the last install: the UI's packages and the
+# catalog builder's.
+for dir in ui tools/fkko; do
+  if [ -f "$dir/package-lock.json" ]; then
+    stamp="$dir/node_modules/.ordavin-lock-stamp"
+    if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
+      (cd "$dir" && npm ci --no-audit --no-fund)
+      cp "$dir/package-lock.json" "$stamp"
+    fi
   fi
-fi
+done

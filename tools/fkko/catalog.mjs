@@ -1,18 +1,45 @@
 // Builds the two FKKO catalog files from the regulator's position list and the table of
 // aggregate states. Pure functions over texts, so the tests can feed small fixtures.
+import { parse } from "csv-parse/sync";
 import { describeRecord } from "./guidance.mjs";
 
 const CODE_DIGITS = 11;
 // Printed form of a code: groups of 1, 2, 3, 2, 2 and 1 digits.
 const PRINT_GROUPS = [1, 2, 3, 2, 2, 1];
 
-/** Splits a tab-separated text into rows of cells, dropping the header line and blank lines. */
+/**
+ * Reads a tab-separated text whose first line names the columns. A field may be quoted, with a
+ * doubled quote standing for one quote inside it, as the regulator's list writes names that
+ * contain quotes. Each record is its fields by column name and the line it ends on.
+ */
 export function parseTsv(text) {
-  const lines = text.replace(/^\uFEFF/, "").split(/\r?\n/);
-  return lines
-    .slice(1)
-    .filter((line) => line.trim() !== "")
-    .map((line) => line.split("\t"));
+  const rows = parse(text, {
+    delimiter: "\t",
+    columns: true,
+    bom: true,
+    skip_empty_lines: true,
+    info: true,
+  });
+  return rows.map(({ record, info }) => ({ fields: record, line: info.lines }));
+}
+
+const ROMAN = "(?:viii|vii|vi|iv|v|iii|ii|i)";
+// An oxidation state in brackets: "хлорида железа (iii)", "хрома (vi)".
+const OXIDATION_STATE = new RegExp(`\\(${ROMAN}\\)`, "g");
+// A hazard class or a stage, alone or as a range: "к v классу", "i - iii классам", "iii стадии".
+const CLASS_OR_STAGE = new RegExp(
+  `(?<![\\p{L}\\p{N}])${ROMAN}(?=(?:\\s*-\\s*${ROMAN})?\\s+(?:класс|стади))`,
+  "gu",
+);
+
+/**
+ * Writes Roman numerals in capitals where the source list lower-cased them: oxidation states in
+ * brackets, and hazard classes and stages (with ranges). No other character changes, so Latin
+ * words such as "n-метиланилин" or "ph" stay as they are.
+ */
+export function restoreRomanNumerals(text) {
+  const upper = (numeral) => numeral.toUpperCase();
+  return text.replace(OXIDATION_STATE, upper).replace(CLASS_OR_STAGE, upper);
 }
 
 /** Rebuilds the printed form of an eleven-digit code. */
@@ -30,27 +57,30 @@ export function printedCode(digits) {
  * Takes a position's eleven code digits from its link: the printed code is damaged in some rows
  * (a non-breaking space swallowed digits), while the link always carries them all.
  */
-export function codeDigits(row, lineNumber) {
-  const [printed, , link] = row;
+export function codeDigits({ code, link }, lineNumber) {
   const fromLink = (link ?? "").replace(/\D/g, "");
   if (fromLink.length !== CODE_DIGITS) {
     throw new Error(`line ${lineNumber}: link "${link}" does not hold ${CODE_DIGITS} digits`);
   }
-  const fromPrinted = (printed ?? "").replace(/\D/g, "");
+  const fromPrinted = (code ?? "").replace(/\D/g, "");
   if (fromPrinted.length === CODE_DIGITS && fromPrinted !== fromLink) {
-    throw new Error(`line ${lineNumber}: code "${printed}" disagrees with link "${link}"`);
+    throw new Error(`line ${lineNumber}: code "${code}" disagrees with link "${link}"`);
   }
   return fromLink;
 }
 
-/** Reads the catalog positions: code digits and name, sorted by code, each code once. */
+/**
+ * Reads the catalog positions: code digits and name (its Roman numerals in capitals), sorted by
+ * code, each code once.
+ */
 export function readPositions(tsvText) {
-  const positions = parseTsv(tsvText).map((row, index) => {
-    const name = (row[1] ?? "").trim();
-    if (row.length < 3 || name === "") {
-      throw new Error(`line ${index + 2}: expected code, name and link`);
-    }
-    return { digits: codeDigits(row, index + 2), name };
+  const positions = parseTsv(tsvText).map(({ fields, line }) => {
+    const name = (fields.name ?? "").trim();
+    if (name === "") throw new Error(`line ${line}: the position has no name`);
+    return {
+      digits: codeDigits(fields, line),
+      name: restoreRomanNumerals(name),
+    };
   });
   positions.sort((a, b) => (a.digits < b.digits ? -1 : a.digits > b.digits ? 1 : 0));
   for (let i = 1; i < positions.length; i += 1) {
@@ -63,7 +93,9 @@ export function readPositions(tsvText) {
 
 /** Reads the aggregate-state table into a map from digit pair to text. */
 export function readAggregateStates(tsvText) {
-  return new Map(parseTsv(tsvText).map(([pair, text]) => [pair, text.trim()]));
+  return new Map(
+    parseTsv(tsvText).map(({ fields }) => [fields.digits, fields.aggregate_state.trim()]),
+  );
 }
 
 /**
@@ -123,7 +155,10 @@ export function hierarchyTexts(position, index) {
     };
   }
   const typeLevel = ancestors.find((a) => a.depth <= 3) ?? ancestors[ancestors.length - 1];
-  return { production: typeLevel.heading.name, process: ancestors[0].heading.name };
+  return {
+    production: typeLevel.heading.name,
+    process: ancestors[0].heading.name,
+  };
 }
 
 /** Builds the full records (eleven fields, in file order) and the operator records (four). */
@@ -157,6 +192,11 @@ export function buildCatalog(tsvText, statesText) {
   });
   const operator = full
     .filter((record) => record.hazard_class !== null)
-    .map(({ code, name, fkko_code, hazard_class }) => ({ code, name, fkko_code, hazard_class }));
+    .map(({ code, name, fkko_code, hazard_class }) => ({
+      code,
+      name,
+      fkko_code,
+      hazard_class,
+    }));
   return { full, operator };
 }

@@ -12,8 +12,10 @@ import {
   codeDigits,
   HeadingIndex,
   hierarchyTexts,
+  parseTsv,
   printedCode,
   readPositions,
+  restoreRomanNumerals,
 } from "./catalog.mjs";
 import { categoryOf, criterionOf } from "./guidance.mjs";
 
@@ -22,27 +24,107 @@ const HEADER = "code\tname\tlink\n";
 const STATES =
   "digits\taggregate_state\n00\tНе требует определения\n20\tТвердое\n49\tПрочие сыпучие материалы\n";
 
-describe("codeDigits", () => {
-  const cases = [
-    { row: ["1 11 010 11 49 5", "x", "/fkko/11101011495/"], digits: "11101011495" },
-    // A non-breaking space swallowed digits of the printed code: the link carries them all.
-    { row: ["2 21 \u00a02 11 20 5", "x", "/fkko/221 21111205/"], digits: "22121111205" },
-    { row: ["", "x", "/fkko/30000000000/"], digits: "30000000000" },
+describe("parseTsv", () => {
+  it("unquotes quoted fields and keeps tabs and quotes inside them", () => {
+    const tsv =
+      HEADER +
+      '4 41 001 21 49 4\t"Катализатор ""серебро на пемзе"" отработанный"\t/fkko/44100121494/\n' +
+      '\n1 11 010 11 49 5\t"Семена\tи ""зерно"""\t/fkko/11101011495/\n';
+    assert.deepEqual(parseTsv(tsv), [
+      {
+        fields: {
+          code: "4 41 001 21 49 4",
+          name: 'Катализатор "серебро на пемзе" отработанный',
+          link: "/fkko/44100121494/",
+        },
+        line: 2,
+      },
+      {
+        fields: {
+          code: "1 11 010 11 49 5",
+          name: 'Семена\tи "зерно"',
+          link: "/fkko/11101011495/",
+        },
+        line: 4,
+      },
+    ]);
+  });
+
+  const failures = [
+    ["a stray quote inside an unquoted field", 'x\tКатализатор "серебро"\t/fkko/1/\n', /line 2/],
+    ["a row without its link", "x\tСемена\n", /line 2/],
   ];
-  for (const { row, digits } of cases) {
-    it(`takes ${digits} from ${JSON.stringify(row)}`, () => {
-      assert.equal(codeDigits(row, 2), digits);
+  for (const [what, row, message] of failures) {
+    it(`refuses ${what}`, () => assert.throws(() => parseTsv(HEADER + row), message));
+  }
+});
+
+describe("restoreRomanNumerals", () => {
+  const cases = [
+    [
+      "хлорида железа (iii) в производстве хлорида железа (ii)",
+      "хлорида железа (III) в производстве хлорида железа (II)",
+    ],
+    ["оксида меди (i)", "оксида меди (I)"],
+    ["содержащий хром (vi), отработанный", "содержащий хром (VI), отработанный"],
+    [
+      "отходы которых отнесены к v классу опасности",
+      "отходы которых отнесены к V классу опасности",
+    ],
+    ["отнесенных к i - iii классам опасности", "отнесенных к I - III классам опасности"],
+    ["объектов размещения отходов i - v классов", "объектов размещения отходов I - V классов"],
+    ["Отходы iii стадии фильтрации", "Отходы III стадии фильтрации"],
+    ["хрома (viii) и (iv)", "хрома (VIII) и (IV)"],
+    // Latin words and letters outside those contexts stay as they are.
+    ["регенерации n-метилпирролидона, ph = 9,0", "регенерации n-метилпирролидона, ph = 9,0"],
+    ["детоксикации vx", "детоксикации vx"],
+    ["(pos-терминал)", "(pos-терминал)"],
+    ["витамин (ix)", "витамин (ix)"],
+    ["класс vi", "класс vi"],
+    ["вид v-образный классический", "вид v-образный классический"],
+  ];
+  for (const [source, restored] of cases) {
+    it(`gives "${restored}"`, () => assert.equal(restoreRomanNumerals(source), restored));
+  }
+});
+
+describe("codeDigits", () => {
+  const row = (code, link) => ({ code, name: "x", link });
+  const cases = [
+    {
+      row: row("1 11 010 11 49 5", "/fkko/11101011495/"),
+      digits: "11101011495",
+    },
+    // A non-breaking space swallowed digits of the printed code: the link carries them all.
+    {
+      row: row("2 21 \u00a02 11 20 5", "/fkko/221 21111205/"),
+      digits: "22121111205",
+    },
+    { row: row("", "/fkko/30000000000/"), digits: "30000000000" },
+  ];
+  for (const { row: fields, digits } of cases) {
+    it(`takes ${digits} from ${JSON.stringify(fields)}`, () => {
+      assert.equal(codeDigits(fields, 2), digits);
     });
   }
 
   const failures = [
-    { row: ["1 11 010 11 49 5", "x", "/fkko/1110101149/"], message: /does not hold 11 digits/ },
-    { row: ["1 11 010 11 49 5", "x", "/fkko/11101011494/"], message: /disagrees with link/ },
-    { row: ["1 11 010 11 49 5", "x"], message: /does not hold 11 digits/ },
+    {
+      row: row("1 11 010 11 49 5", "/fkko/1110101149/"),
+      message: /does not hold 11 digits/,
+    },
+    {
+      row: row("1 11 010 11 49 5", "/fkko/11101011494/"),
+      message: /disagrees with link/,
+    },
+    {
+      row: row("1 11 010 11 49 5", undefined),
+      message: /does not hold 11 digits/,
+    },
   ];
-  for (const { row, message } of failures) {
-    it(`refuses ${JSON.stringify(row)}`, () => {
-      assert.throws(() => codeDigits(row, 7), message);
+  for (const { row: fields, message } of failures) {
+    it(`refuses ${JSON.stringify(fields)}`, () => {
+      assert.throws(() => codeDigits(fields, 7), message);
     });
   }
 });
@@ -57,15 +139,15 @@ describe("printedCode", () => {
 });
 
 describe("readPositions", () => {
-  it("sorts by code and repairs damaged rows", () => {
+  it("sorts by code, repairs damaged rows and capitalises Roman numerals", () => {
     const tsv =
       HEADER +
       "1 11 010 11 49 5\tСемена\t/fkko/11101011495/\n" +
-      "1 \u00a000 00 00 0\tБЛОК\t/fkko/1 0000000000/\n";
-    assert.deepEqual(
-      readPositions(tsv).map((p) => p.digits),
-      ["10000000000", "11101011495"],
-    );
+      "1 \u00a000 00 00 0\tБЛОК отходов i - v классов\t/fkko/1 0000000000/\n";
+    assert.deepEqual(readPositions(tsv), [
+      { digits: "10000000000", name: "БЛОК отходов I - V классов" },
+      { digits: "11101011495", name: "Семена" },
+    ]);
   });
 
   it("refuses a code that occurs twice", () => {
@@ -128,7 +210,11 @@ describe("hierarchyTexts", () => {
     { digits: "11100000000", production: "ТИП", process: "ТИП" },
     { digits: "11000000000", production: "БЛОК", process: "БЛОК" },
     // Without a type-level heading the nearest heading above that level stands in.
-    { digits: "15411001215", production: "ТИП ЛЕС", process: "Группа без подтипа" },
+    {
+      digits: "15411001215",
+      production: "ТИП ЛЕС",
+      process: "Группа без подтипа",
+    },
     {
       digits: "10000000000",
       production: "БЛОК",
@@ -137,7 +223,10 @@ describe("hierarchyTexts", () => {
   ];
   for (const { digits, production, process } of cases) {
     it(`describes ${digits}`, () => {
-      assert.deepEqual(hierarchyTexts(byDigits(digits), index), { production, process });
+      assert.deepEqual(hierarchyTexts(byDigits(digits), index), {
+        production,
+        process,
+      });
     });
   }
 });
@@ -202,19 +291,24 @@ describe("buildCatalog", () => {
     assert.equal(full[0].hazard_class, null);
     assert.equal(full[0].aggregate_state, "Не требует определения");
     assert.deepEqual(operator, [
-      { code: "FKKO-11101011495", name: "Семена", fkko_code: "1 11 010 11 49 5", hazard_class: 5 },
+      {
+        code: "FKKO-11101011495",
+        name: "Семена",
+        fkko_code: "1 11 010 11 49 5",
+        hazard_class: 5,
+      },
     ]);
   });
 });
 
 describe("shipped catalog files", () => {
-  const source = readFileSync(join(here, "data", "fkko-2026-03-25.tsv"), "utf8");
-  const sourceDigits = source
-    .split("\n")
-    .slice(1)
-    .filter((line) => line.trim() !== "")
-    .map((line) => line.split("\t")[2].replace(/\D/g, ""))
-    .sort();
+  const sourceNames = new Map(
+    parseTsv(readFileSync(join(here, "data", "fkko-2026-03-25.tsv"), "utf8")).map(({ fields }) => [
+      fields.link.replace(/\D/g, ""),
+      fields.name.trim(),
+    ]),
+  );
+  const sourceDigits = [...sourceNames.keys()].sort();
   const read = (file) => {
     const text = gunzipSync(readFileSync(join(here, "..", "..", "resources", file))).toString(
       "utf8",
@@ -231,6 +325,37 @@ describe("shipped catalog files", () => {
     );
     assert.equal(full.text, JSON.stringify(full.records));
     assert.doesNotMatch(full.text, /\\u/);
+  });
+
+  it("carry the source's names unquoted", () => {
+    for (const { code, name } of full.records) {
+      assert.doesNotMatch(name, /""|^"|"$/, code);
+    }
+    assert.equal(
+      full.records.find((r) => r.code === "FKKO-44100121494").name,
+      'Катализатор "серебро на пемзе" отработанный',
+    );
+  });
+
+  it("differ from the source names only in Roman numerals put in capitals", () => {
+    const lowerNumeral = /(?<![\p{L}\p{N}])(?:i|ii|iii|iv|v|vi|vii|viii)(?![\p{L}\p{N}])/u;
+    const changed = [];
+    for (const record of full.records) {
+      const source = sourceNames.get(record.code.slice(5));
+      assert.equal(record.name.length, source.length, record.code);
+      for (let i = 0; i < source.length; i += 1) {
+        const [was, is] = [source[i], record.name[i]];
+        if (was !== is) assert.ok("iv".includes(was) && is === was.toUpperCase(), record.code);
+      }
+      if (record.name !== source) changed.push(`\`${record.fkko_code}\` ${record.name}`);
+      for (const field of ["name", "production", "process"]) {
+        assert.doesNotMatch(record[field], lowerNumeral, `${record.code}.${field}`);
+      }
+    }
+    // The data notes list every name the rule changed, and no other.
+    const notes = readFileSync(join(here, "README.md"), "utf8");
+    const listed = [...notes.matchAll(/^ {2}- (`\d[\d ]+` .+)$/gm)].map((m) => m[1]);
+    assert.deepEqual(listed, changed);
   });
 
   it("give classes from the last digit and null to group headings", () => {
@@ -252,7 +377,12 @@ describe("shipped catalog files", () => {
   it("make the operator file exactly the waste types with their four fields", () => {
     const expected = full.records
       .filter((r) => r.hazard_class !== null)
-      .map(({ code, name, fkko_code, hazard_class }) => ({ code, name, fkko_code, hazard_class }));
+      .map(({ code, name, fkko_code, hazard_class }) => ({
+        code,
+        name,
+        fkko_code,
+        hazard_class,
+      }));
     assert.deepEqual(operator.records, expected);
     assert.equal(
       operator.records.length,
