@@ -129,7 +129,12 @@ std::expected<std::string, std::string> load_fkko_catalog(
           "открыть", path, std::make_error_code(std::errc::is_a_directory).message()));
     }
     auto compressed = read_whole_file(path);
-    if (!compressed) return std::unexpected(catalog_error("открыть", path, compressed.error()));
+    if (!compressed) {
+      // A file that opened but broke off while being read is a damaged catalog, not a locked one.
+      const bool opened = compressed.error().stage == FileReadFailure::Stage::reading;
+      return std::unexpected(
+          catalog_error(opened ? "распаковать" : "открыть", path, compressed.error().message));
+    }
     auto text = gunzip_text(*compressed);
     if (!text) return std::unexpected(catalog_error("распаковать", path, text.error()));
     return text;

@@ -129,14 +129,20 @@ std::string system_error_text(int error) {
   return std::system_category().message(error);
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+std::expected<std::string, FileReadFailure> read_whole_file(const std::filesystem::path& path) {
   auto file = open_for_reading(path);
-  if (!file) return std::unexpected(std::move(file.error()));
+  if (!file) {
+    return std::unexpected(
+        FileReadFailure{FileReadFailure::Stage::opening, std::move(file.error())});
+  }
   std::string content;
   auto buffer = std::make_unique<std::array<char, copy_chunk>>();
   for (;;) {
     auto chunk = read_chunk(file->get(), *buffer);
-    if (!chunk) return std::unexpected(std::move(chunk.error()));
+    if (!chunk) {
+      return std::unexpected(
+          FileReadFailure{FileReadFailure::Stage::reading, std::move(chunk.error())});
+    }
     if (chunk->empty()) return content;
     content.append(*chunk);
   }

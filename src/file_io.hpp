@@ -12,8 +12,15 @@ namespace ordavin {
 // never leaves a half-written file where a good one was. New files get the usual permissions
 // for documents (read and write, never execute). Errors are the system's descriptions.
 
+// Why reading a whole file failed: the file could not be opened, or reading it broke off after
+// it had opened.
+struct FileReadFailure {
+  enum class Stage { opening, reading } stage = Stage::opening;
+  std::string message;
+};
+
 // Reads a whole file.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+std::expected<std::string, FileReadFailure> read_whole_file(const std::filesystem::path& path);
 
 // Writes `bytes` as the whole content of `target`, creating or replacing it.
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target,

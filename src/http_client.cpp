@@ -135,7 +135,8 @@ std::expected<HttpReply, HttpFailure> perform_request(CURL* easy) {
                                                   : std::string(curl_easy_strerror(code));
     const auto stage = sink.head_complete && status >= 200 ? HttpFailure::Stage::reading_body
                                                            : HttpFailure::Stage::before_head;
-    return std::unexpected(HttpFailure{stage, std::move(message)});
+    return std::unexpected(HttpFailure{stage, std::move(message),
+                                       stage == HttpFailure::Stage::reading_body ? status : 0});
   }
   HttpReply reply{.status = status, .content_type = {}, .body = std::move(sink.body)};
   const char* content_type = nullptr;

@@ -47,10 +47,11 @@ struct HttpReply {
 };
 
 // Where a request failed: before the response head arrived (nothing could be sent or nothing
-// came back), or while its body was being read.
+// came back), or while its body was being read; in the latter case with the head's status.
 struct HttpFailure {
   enum class Stage { before_head, reading_body } stage = Stage::before_head;
   std::string message;
+  long status = 0;
 };
 
 // Sends the request prepared on `easy` and collects the reply. The caller sets method, URL,

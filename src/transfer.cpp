@@ -107,8 +107,8 @@ std::string upload_file_name(const std::string& file_path) {
   return *name;
 }
 
-bool has_visible_character(std::string_view text) {
-  return text.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos;
+std::string download_status_error(long status, std::string_view body = {}) {
+  return fmt::format("Ошибка загрузки ({}): {}", status, body);
 }
 
 std::expected<std::string, std::string> download(const ApiState& state, const std::string& url,
@@ -121,19 +121,23 @@ std::expected<std::string, std::string> download(const ApiState& state, const st
   curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
   auto reply = perform_request(easy.get());
+  const auto is_success = [](long status) { return status >= 200 && status <= 299; };
   if (!reply) {
-    if (reply.error().stage == HttpFailure::Stage::reading_body) {
-      return std::unexpected(fmt::format("Не удалось прочитать файл: {}", reply.error().message));
+    const HttpFailure& failure = reply.error();
+    if (failure.stage == HttpFailure::Stage::before_head) {
+      return std::unexpected(network_unavailable_error(failure.message));
     }
-    return std::unexpected(network_unavailable_error(reply.error().message));
+    // An error answer whose body broke off is still an error answer, its body counted empty.
+    if (!is_success(failure.status)) return std::unexpected(download_status_error(failure.status));
+    return std::unexpected(fmt::format("Не удалось прочитать файл: {}", failure.message));
   }
-  if (reply->status < 200 || reply->status > 299) {
-    return std::unexpected(fmt::format("Ошибка загрузки ({}): {}", reply->status,
-                                       decode_body_text(reply->body, reply->content_type)));
+  if (!is_success(reply->status)) {
+    return std::unexpected(
+        download_status_error(reply->status, decode_body_text(reply->body, reply->content_type)));
   }
 
-  const std::string name = sanitize_file_name(
-      file_name && has_visible_character(*file_name) ? *file_name : default_name);
+  const std::string name =
+      sanitize_file_name(file_name && !is_blank_text(*file_name) ? *file_name : default_name);
   auto folder = appdata_transfer_dir(kind);
   if (!folder) return std::unexpected(std::move(folder.error()));
   const std::filesystem::path target = *folder / name;
@@ -186,7 +190,9 @@ std::expected<ApiResponse, std::string> api_upload_document(const ApiState& stat
     return std::unexpected(fmt::format("Файл не найден: {}", file_path));
   }
   auto bytes = read_whole_file(file_path);
-  if (!bytes) return std::unexpected(fmt::format("Не удалось прочитать файл: {}", bytes.error()));
+  if (!bytes) {
+    return std::unexpected(fmt::format("Не удалось прочитать файл: {}", bytes.error().message));
+  }
 
   const CurlEasy easy = make_curl_easy();
   if (!easy) return std::unexpected(network_unavailable_error("cannot create an HTTP client"));

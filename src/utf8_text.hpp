@@ -11,6 +11,10 @@ namespace ordavin {
 // U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// Whether `text` (UTF-8) is empty or holds only white space, in Unicode's sense: besides the
+// ASCII blanks also the no-break, ideographic and other wide spaces and the line separators.
+bool is_blank_text(std::string_view text);
+
 // The path as UTF-8 text, or nothing when its bytes are not valid UTF-8.
 std::optional<std::string> path_text(const std::filesystem::path& path);
 

@@ -161,6 +161,19 @@ TEST(LoadFkkoCatalog, StopsAtAFileThatCannotBeOpened) {
             "Не удалось открыть " + file.string() + ": " + system_error_text(ENXIO));
 }
 
+TEST(LoadFkkoCatalog, AFileThatOpensButCannotBeReadIsNotUnpacked) {
+  const TempDir dir;
+  const fs::path file = dir.path() / "resources" / "fkko_ordavin.json.gz";
+  put(dir.path() / "resources" / "fkko_operator.json.gz", gzip("[]"));
+  // The process's own memory file opens like any file, but reading at offset 0 (an address
+  // that is never mapped) fails with an I/O error.
+  fs::create_symlink("/proc/self/mem", file);
+  const auto loaded = load_fkko_catalog(catalog_candidates(std::nullopt, dir.path() / "x"));
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(),
+            "Не удалось распаковать " + file.string() + ": " + system_error_text(EIO));
+}
+
 TEST(LoadFkkoCatalog, RefusesWhatIsNotAGzipStreamOfUtf8Text) {
   const std::string valid = gzip("[\"Отходы\"]");
   const struct {

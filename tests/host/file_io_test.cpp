@@ -113,13 +113,20 @@ TEST(CopyFileReplacing, CopiesEveryByteAndReportsAMissingSource) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "c.bin"));
 }
 
-TEST(ReadWholeFile, ReadsBytesAndRefusesAFolder) {
+TEST(ReadWholeFile, ReadsBytesAndTellsAnOpenFailureFromAReadFailure) {
   const TempDir dir;
   ASSERT_TRUE(write_file_replacing(dir.path() / "f", std::string("a\0b", 3)));
   EXPECT_EQ(read_whole_file(dir.path() / "f").value(), std::string("a\0b", 3));
+
+  const auto missing = read_whole_file(dir.path() / "none");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().stage, FileReadFailure::Stage::opening);
+  EXPECT_EQ(missing.error().message, system_error_text(ENOENT));
+  // A folder opens for reading here; reading it is what fails.
   const auto folder = read_whole_file(dir.path());
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error(), system_error_text(EISDIR));
+  EXPECT_EQ(folder.error().stage, FileReadFailure::Stage::reading);
+  EXPECT_EQ(folder.error().message, system_error_text(EISDIR));
 }
 
 }  // namespace

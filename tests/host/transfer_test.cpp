@@ -1,11 +1,15 @@
 #include "transfer.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_io.hpp"
@@ -218,6 +222,9 @@ TEST_F(DownloadTest, ChoosesTheNameAndWritesTheBytesIntoTheKindsFolder) {
   } cases[] = {
       {std::nullopt, "document_42.bin"},
       {"   ", "document_42.bin"},
+      // No-break and ideographic spaces are blanks too.
+      {"\u00a0\u3000 \u00a0", "document_42.bin"},
+      {"\u00a0a", "\u00a0a"},
       {"a:b/c?.pdf", "a_b_c_.pdf"},
       {" акт.doc ", " акт.doc "},
   };
@@ -257,6 +264,68 @@ TEST_F(DownloadTest, ANotFoundAnswerFailsWithItsBodyAndWritesNoFile) {
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error(), "Ошибка загрузки (404): Not found");
   EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "Ordavin" / "downloads" / "x.pdf"));
+}
+
+// A server that answers every GET with the given status and a head that promises a longer body
+// than it sends, then hangs up.
+class BodyBreaksOffServer {
+ public:
+  explicit BodyBreaksOffServer(int status) {
+    m_server.Get(".*", [status](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_content_provider(100, "text/plain",
+                                    [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset == 0) sink.write("Internal", 8);
+                                      return offset == 0;
+                                    });
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) throw std::runtime_error("the test server cannot bind");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !m_server.is_running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  BodyBreaksOffServer(const BodyBreaksOffServer&) = delete;
+  BodyBreaksOffServer& operator=(const BodyBreaksOffServer&) = delete;
+  ~BodyBreaksOffServer() {
+    m_server.stop();
+    m_thread.join();
+  }
+
+  [[nodiscard]] std::string base_url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/api/v1";
+  }
+
+ private:
+  httplib::Server m_server;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+TEST_F(DownloadTest, ABodyThatBreaksOffFailsByTheAnswersStatus) {
+  const struct {
+    int status;
+    std::string error_start;
+  } cases[] = {
+      // An error answer stays an error answer; its broken body counts as empty.
+      {500, "Ошибка загрузки (500): "},
+      {404, "Ошибка загрузки (404): "},
+      {200, "Не удалось прочитать файл: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    BodyBreaksOffServer server(c.status);
+    const auto path = api_download_document(m_state, server.base_url(), 1, 2, "x.pdf");
+    ASSERT_FALSE(path);
+    if (c.status == 200) {
+      EXPECT_TRUE(path.error().starts_with(c.error_start)) << path.error();
+      EXPECT_GT(path.error().size(), c.error_start.size()) << "the reason is missing";
+    } else {
+      EXPECT_EQ(path.error(), c.error_start);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "Ordavin" / "downloads" / "x.pdf"));
+  }
 }
 
 TEST_F(DownloadTest, AStoppedServerIsANetworkError) {
