@@ -1,5 +1,6 @@
 #include "api_answer.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ordavin::server {
@@ -57,6 +58,22 @@ std::optional<std::int64_t> JsonFields::integer(const std::string& key, const st
   return std::nullopt;
 }
 
+std::optional<std::string> JsonFields::trimmed_text(const std::string& key,
+                                                    const std::string& label, Presence presence,
+                                                    std::size_t max_chars) {
+  auto value = text(key, label, presence);
+  if (!value) return std::nullopt;
+  std::string trimmed = trim(*value);
+  if (trimmed.empty()) {
+    if (presence == Presence::required) {
+      m_errors.add(key, label + ": не может быть пустым", "string_too_short");
+    }
+    return std::nullopt;
+  }
+  if (!check_max_length(m_errors, key, label, trimmed, max_chars)) return std::nullopt;
+  return trimmed;
+}
+
 std::expected<json, Failure> parse_object_body(const std::string& body) {
   json parsed = json::parse(body, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
@@ -74,6 +91,20 @@ std::string trim(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return std::string(text);
+}
+
+std::size_t utf8_length(std::string_view text) {
+  // Every character has exactly one byte that is not a continuation byte (10xxxxxx).
+  return static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool check_max_length(FieldErrors& errors, const std::string& key, const std::string& label,
+                      const std::string& value, std::size_t max_chars) {
+  if (utf8_length(value) <= max_chars) return true;
+  errors.add(key, label + ": не длиннее " + std::to_string(max_chars) + " символов",
+             "string_too_long");
+  return false;
 }
 
 }  // namespace ordavin::server

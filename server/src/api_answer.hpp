@@ -82,6 +82,10 @@ class JsonFields {
   std::optional<double> number(const std::string& key, const std::string& label, Presence presence);
   std::optional<std::int64_t> integer(const std::string& key, const std::string& label,
                                       Presence presence);
+  // A text field with blanks trimmed, of at most `max_chars` characters. A required one must not be
+  // empty; an optional empty one yields nothing.
+  std::optional<std::string> trimmed_text(const std::string& key, const std::string& label,
+                                          Presence presence, std::size_t max_chars);
 
  private:
   const json* find(const std::string& key, const std::string& label, Presence presence);
@@ -95,5 +99,12 @@ std::expected<json, Failure> parse_object_body(const std::string& body);
 
 // Leading and trailing white space (ASCII) removed.
 std::string trim(std::string_view text);
+
+// The number of characters (Unicode code points) of UTF-8 text.
+std::size_t utf8_length(std::string_view text);
+
+// Records a field error when `value` is longer than `max_chars` characters; false then.
+bool check_max_length(FieldErrors& errors, const std::string& key, const std::string& label,
+                      const std::string& value, std::size_t max_chars);
 
 }  // namespace ordavin::server

@@ -50,6 +50,10 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
 std::expected<void, std::string> FileStore::open() {
   std::error_code error;
   std::filesystem::create_directories(m_folder, error);
+  if (!error) {
+    std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+  }
   if (error) return std::unexpected(m_folder.string() + ": " + error.message());
   return {};
 }
@@ -89,6 +93,17 @@ std::expected<std::string, std::string> FileStore::read(const std::string& store
 void FileStore::remove(const std::string& stored_name) const {
   std::error_code ignored;
   std::filesystem::remove(m_folder / stored_name, ignored);
+}
+
+std::size_t FileStore::sweep(const std::set<std::string>& kept) const {
+  std::size_t removed = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(error) || kept.contains(name)) continue;
+    if (std::filesystem::remove(entry.path(), error)) ++removed;
+  }
+  return removed;
 }
 
 std::string client_file_name(std::string_view sent) {

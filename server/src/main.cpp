@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
   // A client that hangs up mid-answer must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Files the server creates (database, journal, uploads) are its user's alone.
+  umask(077);
   auto server = AccountingServer::open(options->data_dir);
   if (!server) return fail_start("data folder " + server.error());
   if (options->seed_file) {

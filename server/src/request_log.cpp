@@ -23,11 +23,11 @@ std::string printable(const std::string& text) {
 
 }  // namespace
 
+void note_request_start() {
+  t_started = Clock::now();
+}
+
 void install_request_log(httplib::Server& http) {
-  http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    t_started = Clock::now();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
   http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
     std::string line = printable(request.method) + ' ' + printable(request.path) + ' ' +
                        std::to_string(response.status);

@@ -8,4 +8,7 @@ namespace ordavin::server {
 // time taken. Bodies, headers and tokens are never written.
 void install_request_log(httplib::Server& http);
 
+// Marks the start of the request the calling thread handles; call from the pre-routing handler.
+void note_request_start();
+
 }  // namespace ordavin::server

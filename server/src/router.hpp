@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <semaphore>
 #include <string>
+#include <vector>
 
 #include "access_rights.hpp"
 #include "api_answer.hpp"
@@ -20,6 +22,21 @@ struct SessionUser {
   std::string email;
   std::string full_name;
   Role role;
+  std::string token_hash;  // the session's key, for signing out
+};
+
+// The body of a request, read within the limit of its route: JSON text, or the parts of a multipart
+// form.
+struct RequestBody {
+  std::string text;
+  bool is_form = false;
+  httplib::MultipartFormDataMap form;
+};
+
+// How large a body a route accepts.
+enum class BodyKind {
+  json,    // a JSON object of a few fields
+  upload,  // a multipart form carrying one file of up to kMaxUploadBytes
 };
 
 // What every handler shares: storage and limits.
@@ -35,15 +52,19 @@ struct ServerContext {
 // the whole request, and the Idempotency-Key of a write.
 class Call {
  public:
-  Call(const httplib::Request& request, Connection& db, ServerContext& context,
-       std::optional<SessionUser> user, std::string idempotency_key)
+  Call(const httplib::Request& request, const RequestBody& body, Connection& db,
+       ServerContext& context, std::optional<SessionUser> user, std::string idempotency_key,
+       std::string request_digest)
       : request(request),
+        body(body),
         db(db),
         context(context),
         user(std::move(user)),
-        m_idempotency_key(std::move(idempotency_key)) {}
+        m_idempotency_key(std::move(idempotency_key)),
+        m_request_digest(std::move(request_digest)) {}
 
   const httplib::Request& request;
+  const RequestBody& body;
   Connection& db;
   ServerContext& context;
   const std::optional<SessionUser> user;
@@ -66,6 +87,7 @@ class Call {
 
  private:
   std::string m_idempotency_key;
+  std::string m_request_digest;
 };
 
 using Handler = std::function<Outcome(Call&)>;
@@ -78,17 +100,55 @@ class Router {
 
   // `right` empty: the call is open to everyone.
   void get(const std::string& pattern, std::optional<Right> right, Handler handler);
-  void post(const std::string& pattern, std::optional<Right> right, Handler handler);
+  void post(const std::string& pattern, std::optional<Right> right, Handler handler,
+            BodyKind body = BodyKind::json);
   void patch(const std::string& pattern, std::optional<Right> right, Handler handler);
+
+  // Answers, without reading its body, a request that no route takes: 405 with `Allow` when the
+  // path has routes under other methods, 404 otherwise. Registered after every route.
+  void refuse_the_rest();
+
+  // The methods the routes take on `path`, joined with ", "; empty for an unknown path.
+  std::string allowed_methods(const std::string& path) const;
 
  private:
   httplib::Server::Handler wrap(std::optional<Right> right, Handler handler);
-  Outcome dispatch(const httplib::Request& request, const std::optional<Right>& right,
-                   const Handler& handler);
+  httplib::Server::HandlerWithContentReader wrap_with_body(std::optional<Right> right,
+                                                           Handler handler, BodyKind body);
+  Outcome dispatch(const httplib::Request& request, const RequestBody& body,
+                   const std::optional<Right>& right, const Handler& handler);
+  Outcome guarded(const httplib::Request& request, const std::function<Outcome()>& work);
+  void note_route(const std::string& method, const std::string& pattern);
 
   httplib::Server& m_http;
   ServerContext& m_context;
+  struct Route {
+    std::regex pattern;
+    std::string method;
+  };
+  std::vector<Route> m_routes;
 };
+
+// The largest JSON body a route accepts; every JSON call fits in a few kilobytes.
+constexpr std::size_t kMaxJsonBodyBytes = 64 * 1024;
+// The largest file a client may upload, and the largest upload form around it.
+constexpr std::size_t kMaxUploadBytes = 20 * 1024 * 1024;
+constexpr std::size_t kMaxUploadBodyBytes = kMaxUploadBytes + 1024 * 1024;
+// Parts of an upload form: the file and a few text fields.
+constexpr std::size_t kMaxFormParts = 16;
+
+// Refuses, before its body is read, a request whose declared body is larger than any route takes,
+// or a body on a method that has none (which would otherwise be read whole). Returns true when it
+// answered.
+bool refuse_unexpected_body(const httplib::Request& request, httplib::Response& response);
+
+// Answers a request that no route takes: 405 with `Allow` when the path has routes under other
+// methods, 404 otherwise.
+void refuse_unrouted(const Router& router, const httplib::Request& request,
+                     httplib::Response& response);
+
+// Refuses a request with too many or too large header fields (431). Returns true when it answered.
+bool refuse_large_headers(const httplib::Request& request, httplib::Response& response);
 
 // Writes an outcome as the HTTP response: JSON body, file download or `{"detail": ...}`.
 void send_outcome(const Outcome& outcome, httplib::Response& response);

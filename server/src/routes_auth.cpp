@@ -61,7 +61,7 @@ bool check_password(ServerContext& context, const std::optional<StoredUser>& use
 }
 
 Outcome login(Call& call) {
-  auto credentials = read_credentials(call.request.body);
+  auto credentials = read_credentials(call.body.text);
   if (!credentials) return std::unexpected(credentials.error());
   const auto user = find_user(call.db, credentials->email);
   if (!check_password(call.context, user, credentials->password)) {
@@ -84,6 +84,18 @@ Outcome login(Call& call) {
       .outcome;
 }
 
+// Ends the session of the token the request carries; the token is refused from then on.
+Outcome logout(Call& call) {
+  return call
+      .write([&]() -> Outcome {
+        call.db.query("DELETE FROM sessions WHERE token_hash = ?")
+            .bind(call.user->token_hash)
+            .run();
+        return Answer{204, json(nullptr)};
+      })
+      .outcome;
+}
+
 Outcome current_user(Call& call) {
   const SessionUser& user = *call.user;
   return Answer{200, json{{"id", user.id},
@@ -99,6 +111,7 @@ void add_auth_routes(Router& router) {
     return Answer{200, json{{"status", "ok"}}};
   });
   router.post("auth/login", std::nullopt, login);
+  router.post("auth/logout", Right::read, logout);
   router.get("auth/user", Right::read, current_user);
 }
 

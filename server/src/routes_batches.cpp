@@ -9,7 +9,9 @@ namespace ordavin::server {
 
 namespace {
 
+// Field lengths in characters.
 constexpr std::size_t kMaxCodeLength = 64;
+constexpr std::size_t kMaxNameLength = 255;
 
 // Tons per unit of each volume unit: a cubic metre counts as 1.5 t and a litre as 1 kg.
 std::optional<double> tons_per_unit(const std::string& unit) {
@@ -33,13 +35,6 @@ struct NewBatch {
   std::optional<std::string> composition;
   std::optional<std::int64_t> organization_id;
 };
-
-std::optional<std::string> non_empty(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::string trimmed = trim(*text);
-  if (trimmed.empty()) return std::nullopt;
-  return trimmed;
-}
 
 void check_volume(NewBatch& batch, std::optional<double> volume, std::optional<double> sent_tons,
                   FieldErrors& errors) {
@@ -73,16 +68,12 @@ std::expected<NewBatch, Failure> read_new_batch(const std::string& body) {
   FieldErrors errors;
   JsonFields fields(*object, errors);
   NewBatch batch;
-  if (auto code = fields.text("code", "Код партии", Presence::required)) {
-    batch.code = trim(*code);
-    if (batch.code.empty()) {
-      errors.add("code", "Код партии: не может быть пустым", "string_too_short");
-    } else if (batch.code.size() > kMaxCodeLength) {
-      errors.add("code", "Код партии: не длиннее 64 символов", "string_too_long");
-    }
-  }
-  batch.name = trim(fields.text("name", "Наименование", Presence::required).value_or(""));
-  batch.fkko_code = trim(fields.text("fkko_code", "Код ФККО", Presence::required).value_or(""));
+  batch.code =
+      fields.trimmed_text("code", "Код партии", Presence::required, kMaxCodeLength).value_or("");
+  batch.name =
+      fields.trimmed_text("name", "Наименование", Presence::required, kMaxNameLength).value_or("");
+  batch.fkko_code =
+      fields.trimmed_text("fkko_code", "Код ФККО", Presence::required, kMaxCodeLength).value_or("");
   if (auto hazard = fields.integer("hazard_class", "Класс опасности", Presence::required)) {
     if (*hazard < 1 || *hazard > 5) {
       errors.add("hazard_class", "Класс опасности: допустимы значения от 1 до 5", "int_range");
@@ -107,8 +98,9 @@ std::expected<NewBatch, Failure> read_new_batch(const std::string& body) {
     batch.storage_deadline_hours = *hours;
   }
   batch.source_department =
-      non_empty(fields.text("source_department", "Подразделение", Presence::optional));
-  batch.composition = non_empty(fields.text("composition", "Состав отходов", Presence::optional));
+      fields.trimmed_text("source_department", "Подразделение", Presence::optional, kMaxNameLength);
+  batch.composition =
+      fields.trimmed_text("composition", "Состав отходов", Presence::optional, kMaxNoteLength);
   batch.organization_id = fields.integer("organization_id", "organization_id", Presence::optional);
   if (!errors.empty()) return std::unexpected(errors.failure());
   return batch;
@@ -137,7 +129,7 @@ Outcome insert_batch(Call& call, const NewBatch& batch) {
 }
 
 Outcome create_batch(Call& call) {
-  auto batch = read_new_batch(call.request.body);
+  auto batch = read_new_batch(call.body.text);
   if (!batch) return std::unexpected(batch.error());
   return call.write([&] { return insert_batch(call, *batch); }).outcome;
 }

@@ -55,9 +55,16 @@ std::expected<std::string, Failure> read_note(JsonFields& fields, FieldErrors& e
                                               const std::string& key, const std::string& label,
                                               const std::string& too_short) {
   auto note = fields.text(key, label, Presence::required);
-  if (note && trim(*note).size() < kMinNoteLength) errors.add(key, too_short, "string_too_short");
+  if (note) {
+    *note = trim(*note);
+    if (utf8_length(*note) < kMinNoteLength) {
+      errors.add(key, too_short, "string_too_short");
+    } else {
+      check_max_length(errors, key, label, *note, kMaxNoteLength);
+    }
+  }
   if (!errors.empty()) return std::unexpected(errors.failure());
-  return trim(*note);
+  return *note;
 }
 
 // Both decisions answer 404 for a malformed path before they look at the body, then read their
@@ -66,7 +73,7 @@ template <typename ReadDecision>
 Outcome decide_from_body(Call& call, ReadDecision read_decision) {
   const auto id = call.path_id(1);
   if (!id) return fail(404, "Партия не найдена");
-  auto object = parse_object_body(call.request.body);
+  auto object = parse_object_body(call.body.text);
   if (!object) return std::unexpected(object.error());
   FieldErrors errors;
   JsonFields fields(*object, errors);

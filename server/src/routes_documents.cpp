@@ -7,18 +7,13 @@ namespace ordavin::server {
 
 namespace {
 
-constexpr std::size_t kMaxTypeLength = 64;
-
 Outcome upload_document(Call& call) {
   const auto batch_id = call.path_id(1);
   if (!batch_id || !batch_exists(call.db, *batch_id)) return fail(404, "Партия не найдена");
   FieldErrors errors;
-  UploadForm form(call.request, errors);
+  UploadForm form(call.body, errors);
   if (auto not_form = form.check_is_form()) return std::unexpected(*not_form);
-  const auto type = form.text("document_type", "Тип документа", Presence::required);
-  if (type && type->size() > kMaxTypeLength) {
-    errors.add("document_type", "Тип документа: не длиннее 64 символов", "string_too_long");
-  }
+  const auto type = form.text("document_type", "Тип документа", Presence::required, kMaxTypeLength);
   const auto file = form.file("file");
   if (!errors.empty()) return std::unexpected(errors.failure());
   if (auto too_large = UploadForm::check_size(*file)) return std::unexpected(*too_large);
@@ -60,7 +55,8 @@ Outcome download_document(Call& call) {
 }  // namespace
 
 void add_document_routes(Router& router) {
-  router.post(R"(accounting/batches/(\d+)/documents)", Right::read, upload_document);
+  router.post(R"(accounting/batches/(\d+)/documents)", Right::read, upload_document,
+              BodyKind::upload);
   router.get(R"(accounting/batches/(\d+)/documents/(\d+)/download)", Right::read,
              download_document);
 }

@@ -42,7 +42,8 @@ std::expected<NewOperation, Failure> read_operation(const std::string& body) {
   }
   operation.organization_id =
       fields.integer("organization_id", "organization_id", Presence::required).value_or(0);
-  operation.notes = fields.text("notes", "Примечание", Presence::optional).value_or("");
+  operation.notes =
+      fields.trimmed_text("notes", "Примечание", Presence::optional, kMaxNoteLength).value_or("");
   if (!errors.empty()) return std::unexpected(errors.failure());
   return operation;
 }
@@ -109,7 +110,7 @@ Outcome apply_operation(Call& call, const NewOperation& op) {
 }
 
 Outcome create_operation(Call& call) {
-  auto operation = read_operation(call.request.body);
+  auto operation = read_operation(call.body.text);
   if (!operation) return std::unexpected(operation.error());
   return call.write([&] { return apply_operation(call, *operation); }).outcome;
 }

@@ -55,14 +55,14 @@ struct NewReport {
   UploadedFile file;
 };
 
-std::expected<NewReport, Failure> read_report(const httplib::Request& request) {
+std::expected<NewReport, Failure> read_report(const RequestBody& body) {
   FieldErrors errors;
-  UploadForm form(request, errors);
+  UploadForm form(body, errors);
   if (auto not_form = form.check_is_form()) return std::unexpected(*not_form);
-  auto type = form.text("report_type", "Тип отчёта", Presence::required);
-  auto title = form.text("title", "Название", Presence::optional);
-  auto date_from = form.text("date_from", "date_from", Presence::optional);
-  auto date_to = form.text("date_to", "date_to", Presence::optional);
+  auto type = form.text("report_type", "Тип отчёта", Presence::required, kMaxTypeLength);
+  auto title = form.text("title", "Название", Presence::optional, kMaxNoteLength);
+  auto date_from = form.text("date_from", "date_from", Presence::optional, kMaxTypeLength);
+  auto date_to = form.text("date_to", "date_to", Presence::optional, kMaxTypeLength);
   check_date(errors, "date_from", date_from);
   check_date(errors, "date_to", date_to);
   auto file = form.file("file");
@@ -73,7 +73,7 @@ std::expected<NewReport, Failure> read_report(const httplib::Request& request) {
 }
 
 Outcome upload_report(Call& call) {
-  auto report = read_report(call.request);
+  auto report = read_report(call.body);
   if (!report) return std::unexpected(report.error());
   auto stored = call.context.files.save(*report->file.bytes);
   if (!stored) throw std::runtime_error("cannot store an upload: " + stored.error());
@@ -109,7 +109,7 @@ Outcome download_report(Call& call) {
 void add_reporting_routes(Router& router) {
   router.get("reporting/dashboard", Right::read, dashboard);
   router.get("reporting/reports", Right::reports, list_reports);
-  router.post("reporting/reports", Right::reports, upload_report);
+  router.post("reporting/reports", Right::reports, upload_report, BodyKind::upload);
   router.get(R"(reporting/reports/(\d+)/download)", Right::reports, download_report);
 }
 

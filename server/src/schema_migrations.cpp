@@ -9,7 +9,7 @@ namespace {
 
 // Each entry turns version N into version N + 1. Entries are never edited once released:
 // a change of layout is a new entry.
-constexpr std::array<const char*, 2> kMigrations = {
+constexpr std::array<const char*, 3> kMigrations = {
     // 1: users, reference lists, batches with their balance in grams, operations,
     // classification history, documents and reports.
     R"sql(
@@ -118,6 +118,11 @@ CREATE TABLE idempotent_answers (
   PRIMARY KEY (user_id, idempotency_key)
 );
 CREATE INDEX idempotent_answers_age ON idempotent_answers(created_epoch);
+)sql",
+    // 3: the digest of the request each remembered answer belongs to, so that a key reused with
+    // other data is refused rather than answered with the first result.
+    R"sql(
+ALTER TABLE idempotent_answers ADD COLUMN request_digest TEXT NOT NULL DEFAULT '';
 )sql",
 };
 

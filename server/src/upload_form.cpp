@@ -42,19 +42,20 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::optional<Failure> UploadForm::check_is_form() const {
-  if (m_request.is_multipart_form_data()) return std::nullopt;
+  if (m_body.is_form) return std::nullopt;
   FieldErrors errors;
   errors.add("", "Ожидается форма multipart/form-data", "form_invalid");
   return errors.failure();
 }
 
 std::optional<std::string> UploadForm::text(const std::string& key, const std::string& label,
-                                            Presence presence) {
-  if (!m_request.has_file(key)) {
+                                            Presence presence, std::size_t max_chars) {
+  const auto found = m_body.form.find(key);
+  if (found == m_body.form.end()) {
     if (presence == Presence::required) m_errors.add(key, label + ": обязательное поле", "missing");
     return std::nullopt;
   }
-  std::string value = trim(m_request.get_file_value(key).content);
+  std::string value = trim(found->second.content);
   if (!is_valid_utf8(value)) {
     m_errors.add(key, label + ": текст не в кодировке UTF-8", "string_type");
     return std::nullopt;
@@ -65,12 +66,13 @@ std::optional<std::string> UploadForm::text(const std::string& key, const std::s
     }
     return std::nullopt;
   }
+  if (!check_max_length(m_errors, key, label, value, max_chars)) return std::nullopt;
   return value;
 }
 
 std::optional<UploadedFile> UploadForm::file(const std::string& key) {
-  const auto found = m_request.files.find(key);
-  if (found == m_request.files.end()) {
+  const auto found = m_body.form.find(key);
+  if (found == m_body.form.end()) {
     m_errors.add(key, "Файл: обязательное поле", "missing");
     return std::nullopt;
   }

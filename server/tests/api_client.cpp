@@ -1,6 +1,11 @@
 #include "api_client.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -79,6 +84,49 @@ Reply Api::upload(const std::string& path, const httplib::MultipartFormDataItems
   auto headers = headers_for(token, idempotency_key);
   headers.erase("Accept");
   return to_reply(c.Post(kPrefix + path, headers, form));
+}
+
+std::string raw_exchange(int port, const std::string& bytes, int wait_ms) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A server that stops reading must not block the test: a send waits at most `wait_ms`.
+  const timeval send_wait{wait_ms / 1000, (wait_ms % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_wait, sizeof send_wait);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    // The server may refuse and stop reading before everything is sent; its answer counts.
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    pollfd ready{fd, POLLIN, 0};
+    char buffer[4096];
+    while (::poll(&ready, 1, wait_ms) > 0) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      answer.append(buffer, static_cast<std::size_t>(n));
+      const auto head_end = answer.find("\r\n\r\n");
+      if (head_end == std::string::npos) continue;
+      std::size_t length = 0;
+      if (const auto at = answer.find("Content-Length: ");
+          at != std::string::npos && at < head_end) {
+        length = std::stoul(answer.substr(at + 16));
+      }
+      if (answer.size() >= head_end + 4 + length) break;
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+int raw_status(const std::string& answer) {
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) return 0;
+  return std::stoi(answer.substr(9, 3));
 }
 
 std::string fixture_email(const std::string& role) {

@@ -27,6 +27,7 @@ struct Reply {
 class Api {
  public:
   explicit Api(int port) : m_port(port) {}
+  int port() const { return m_port; }
 
   Reply get(const std::string& path, const std::string& token = "") const;
   Reply post(const std::string& path, const json& body, const std::string& token = "",
@@ -87,6 +88,15 @@ class ServerSuiteTest : public ::testing::Test {
   }
   inline static ServerSuite* suite = nullptr;
 };
+
+// Sends `bytes` over a new connection to 127.0.0.1 and returns the first answer the server sends
+// (status line, headers and a body of its Content-Length), or what came before the server closed
+// the connection or `wait_ms` passed without more data. Lets a test send what an HTTP client
+// library would not: a body cut short, a false length, a flood of headers.
+std::string raw_exchange(int port, const std::string& bytes, int wait_ms = 3000);
+
+// The status code of an answer from raw_exchange, or 0 when there is none.
+int raw_status(const std::string& answer);
 
 // A batch body as the registration screen sends it.
 json batch_body(const std::string& code, double volume_tons = 1.0);

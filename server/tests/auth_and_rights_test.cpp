@@ -96,6 +96,15 @@ TEST_F(AuthAndRights, TokensAndPasswordsAreStoredOnlyAsHashes) {
   EXPECT_TRUE(users.text(0).starts_with("$argon2id$")) << users.text(0);
 }
 
+TEST_F(AuthAndRights, LogoutRevokesItsTokenOnly) {
+  const std::string leaving = suite->api.login("chief");
+  const std::string staying = suite->api.login("chief");
+  EXPECT_EQ(suite->api.post("auth/logout", json::object(), leaving).status, 204);
+  EXPECT_EQ(suite->api.get("auth/user", leaving).status, 401);
+  EXPECT_EQ(suite->api.post("auth/logout", json::object(), leaving).status, 401);
+  EXPECT_EQ(suite->api.get("auth/user", staying).status, 200);
+}
+
 TEST_F(AuthAndRights, ExpiredSessionIsRefused) {
   const std::string token = suite->api.login("chief");
   ASSERT_EQ(suite->api.get("auth/user", token).status, 200);

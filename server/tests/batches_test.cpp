@@ -58,6 +58,21 @@ TEST_F(Batches, RepeatedCodeIsAConflict) {
   EXPECT_EQ(again.body["detail"], "Партия с кодом " + code + " уже существует");
 }
 
+// `count` Cyrillic letters: two bytes each in UTF-8.
+std::string cyrillic(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "Ж";
+  return text;
+}
+
+TEST_F(Batches, LengthsAreCountedInCharacters) {
+  json body = batch_body(cyrillic(64));
+  body["composition"] = cyrillic(2000);
+  const Reply reply = suite->api.post("accounting/batches", body, suite->token("operator"));
+  ASSERT_EQ(reply.status, 201) << reply.raw.substr(0, 300);
+  EXPECT_EQ(reply.body["code"], cyrillic(64));
+}
+
 TEST_F(Batches, InvalidBodiesAreRefusedWithFieldMessages) {
   const struct {
     const char* what;
@@ -68,6 +83,16 @@ TEST_F(Batches, InvalidBodiesAreRefusedWithFieldMessages) {
       {"missing code", {{"code", nullptr}}, "code", "Код партии: обязательное поле"},
       {"blank code", {{"code", "   "}}, "code", "Код партии: не может быть пустым"},
       {"code as number", {{"code", 17}}, "code", "Код партии: ожидается текст"},
+      {"code of 65 letters",
+       {{"code", cyrillic(65)}},
+       "code",
+       "Код партии: не длиннее 64 символов"},
+      {"blank name", {{"name", "  "}}, "name", "Наименование: не может быть пустым"},
+      {"empty FKKO code", {{"fkko_code", ""}}, "fkko_code", "Код ФККО: не может быть пустым"},
+      {"composition of 2001 letters",
+       {{"composition", cyrillic(2001)}},
+       "composition",
+       "Состав отходов: не длиннее 2000 символов"},
       {"volume as text", {{"volume", "1,5"}}, "volume", "Объём: ожидается число"},
       {"zero volume", {{"volume", 0}}, "volume", "Объём: должен быть больше 0"},
       {"unknown unit",

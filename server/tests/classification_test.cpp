@@ -95,6 +95,9 @@ TEST_F(Classification, ShortNotesAreRefused) {
        "Заключение — минимум 3 символа"},
       {"classify", {{"hazard_class", 1}}, "Заключение: обязательное поле"},
       {"reject", {{"reason", " x "}}, "Причина отклонения — минимум 3 символа"},
+      // Two Cyrillic letters are four bytes but two characters.
+      {"reject", {{"reason", "ок"}}, "Причина отклонения — минимум 3 символа"},
+      {"reject", {{"reason", std::string(2001, 'a')}}, "Причина: не длиннее 2000 символов"},
       {"reject", json::object(), "Причина: обязательное поле"},
   };
   for (const auto& c : cases) {

@@ -86,6 +86,24 @@ TEST_F(Idempotency, KeyReusedForAnotherCallIsRefused) {
   EXPECT_EQ(detail_text(other.body), "Ключ идемпотентности уже использован для другого запроса");
 }
 
+TEST_F(Idempotency, KeyReusedWithOtherDataIsRefused) {
+  const std::string token = suite->token("operator");
+  const std::string code = suite->next_code();
+  ASSERT_EQ(suite->api.post("accounting/batches", batch_body(code, 1.0), token, "same-call").status,
+            201);
+  const Reply changed =
+      suite->api.post("accounting/batches", batch_body(code, 2.0), token, "same-call");
+  EXPECT_EQ(changed.status, 422) << changed.raw;
+  EXPECT_EQ(detail_text(changed.body),
+            "Ключ идемпотентности уже использован для запроса с другими данными");
+  const Reply list = suite->api.get("accounting/batches", token);
+  for (const auto& batch : list.body) {
+    if (batch["code"] == code) {
+      EXPECT_EQ(batch["volume_tons"], 1.0);
+    }
+  }
+}
+
 TEST_F(Idempotency, FailedFirstAttemptIsNotRemembered) {
   const std::string token = suite->token("operator");
   json bad = batch_body(suite->next_code());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,49 @@ std::set<std::string> listed_codes(const Api& api, const std::string& token) {
   std::set<std::string> codes;
   for (const auto& batch : list.body) codes.insert(batch["code"].get<std::string>());
   return codes;
+}
+
+TEST(Persistence, StartSweepsFilesWithoutARecordAndKeepsTheDataPrivate) {
+  TempDir dir;
+  const auto data = dir.path() / "data";
+  const auto files = data / "files";
+  std::string download_path;
+  {
+    ServerProcess server(data);
+    Api api(server.port());
+    const std::string chief = api.login("chief");
+    const json batch = api.post("accounting/batches", batch_body("S1"), api.login("operator")).body;
+    const std::string documents =
+        "accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/documents";
+    const json document = api.upload(documents,
+                                     {{"document_type", "act", "", ""},
+                                      {"file", "kept-bytes", "act.pdf", "application/pdf"}},
+                                     chief)
+                              .body;
+    ASSERT_TRUE(document.contains("id")) << document;
+    download_path = documents + "/" + std::to_string(document["id"].get<int>()) + "/download";
+  }
+  // What a kill between storing an upload and committing its record leaves behind.
+  for (const char* stray : {"00112233445566778899aabbccddeeff", ".incoming-0011223344"}) {
+    std::ofstream(files / stray) << "orphan";
+  }
+  ServerProcess server(data);
+  Api api(server.port());
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files)) ++left;
+  EXPECT_EQ(left, 1u) << "only the recorded upload stays";
+  const Reply download = api.get(download_path, api.login("chief"));
+  EXPECT_EQ(download.status, 200);
+  EXPECT_EQ(download.raw, "kept-bytes");
+
+  using std::filesystem::perms;
+  const auto mode = [](const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & perms::all;
+  };
+  EXPECT_EQ(mode(data), perms::owner_all);
+  EXPECT_EQ(mode(files), perms::owner_all);
+  EXPECT_EQ(mode(data / "ordavin.db"), perms::owner_read | perms::owner_write);
+  EXPECT_EQ(mode(data / "ordavin.db-wal"), perms::owner_read | perms::owner_write);
 }
 
 TEST(Persistence, RestartKeepsEveryConfirmedRecord) {
