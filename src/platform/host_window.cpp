@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 
 #include <utility>
+#include <vector>
 
 #include "app_context.hpp"
 #include "log.hpp"
@@ -71,6 +72,45 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
+ContextMenuItem menu_item_kind(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item) != FALSE) return ContextMenuItem::separator;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return ContextMenuItem::cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return ContextMenuItem::copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return ContextMenuItem::paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+      return ContextMenuItem::paste_as_plain_text;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return ContextMenuItem::select_all;
+    default:
+      return ContextMenuItem::other;
+  }
+}
+
+// Cuts the web view's default menu down to its editing items; shows no menu when none is left.
+gboolean offer_editing_items_only(WebKitWebView* /*view*/, WebKitContextMenu* menu,
+                                  GdkEvent* /*event*/, WebKitHitTestResult* /*hit*/,
+                                  gpointer /*self*/) {
+  std::vector<WebKitContextMenuItem*> items;
+  for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
+    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(node->data));
+  }
+  std::vector<ContextMenuItem> kinds;
+  kinds.reserve(items.size());
+  for (WebKitContextMenuItem* item : items) kinds.push_back(menu_item_kind(item));
+  const std::vector<std::size_t> kept = kept_context_menu_items(kinds);
+  if (kept.empty()) return TRUE;
+  std::vector<bool> keep(items.size(), false);
+  for (const std::size_t index : kept) keep[index] = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!keep[i]) webkit_context_menu_remove(menu, items[i]);
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 HostWindow::HostWindow(const AssetMap& assets, const CommandDispatcher& dispatcher,
@@ -85,6 +125,7 @@ HostWindow::~HostWindow() {
   // Disconnect first: WebKit may call back while the window is being destroyed.
   m_command_signal.disconnect();
   m_policy_signal.disconnect();
+  m_menu_signal.disconnect();
   m_automation_signal.disconnect();
   m_destroy_signal.disconnect();
   if (m_window != nullptr) gtk_widget_destroy(GTK_WIDGET(m_window));
@@ -133,6 +174,12 @@ void HostWindow::create_web_view() {
   m_policy_signal = SignalConnection(
       m_web_view,
       g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(&HostWindow::decide_policy), this));
+  // A development build keeps the full menu with the inspector.
+  if (!m_options.developer_extras) {
+    m_menu_signal = SignalConnection(
+        m_web_view, g_signal_connect(m_web_view, "context-menu",
+                                     G_CALLBACK(&offer_editing_items_only), nullptr));
+  }
 }
 
 void HostWindow::create_window() {

@@ -68,6 +68,7 @@ class HostWindow {
   WebKitWebView* m_web_view = nullptr;  // owned by the window
   SignalConnection m_command_signal;
   SignalConnection m_policy_signal;
+  SignalConnection m_menu_signal;
   SignalConnection m_automation_signal;
   SignalConnection m_destroy_signal;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app_context.hpp"
 
 namespace ordavin {
@@ -40,6 +43,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AppNavigation, DevelopmentServerIsItsOwnOrigin) {
   EXPECT_TRUE(is_app_url("http://localhost:1430/src/main.tsx", app::dev_server_origin));
   EXPECT_FALSE(is_app_url("http://localhost:14300/", app::dev_server_origin));
+}
+
+TEST(ContextMenu, KeepsOnlyTheEditingItemsWithSeparatorsBetweenGroups) {
+  using enum ContextMenuItem;
+  const struct {
+    std::string menu;
+    std::vector<ContextMenuItem> items;
+    std::vector<std::size_t> kept;
+  } cases[] = {
+      // The page itself: back, forward, stop, reload and the inspector all go.
+      {"page", {other, other, other, other, separator, other}, {}},
+      {"selected text", {copy, separator, other}, {0}},
+      {"text field",
+       {cut, copy, paste, other, separator, select_all, separator, other, other},
+       {0, 1, 2, 4, 5}},
+      // A separator is kept only between two kept groups, once, never at either end.
+      {"leading separator", {separator, other, copy}, {2}},
+      {"doubled separators", {cut, separator, other, separator, paste_as_plain_text}, {0, 3, 4}},
+      {"empty", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    EXPECT_EQ(kept_context_menu_items(c.items), c.kept);
+  }
 }
 
 }  // namespace
