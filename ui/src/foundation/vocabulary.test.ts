@@ -4,6 +4,7 @@ import {
   hazardClassNumeral,
   hazardClassText,
   operationTypeLabel,
+  roleLabel,
   statusBadgeClass,
   statusCodes,
   statusFilterOptions,
@@ -102,6 +103,21 @@ describe("criterionText", () => {
     [undefined, "—"],
   ])("%j reads %j", (code, text) => {
     expect(criterionText(code)).toBe(text);
+  });
+});
+
+describe("roleLabel", () => {
+  it.each([
+    ["operator", "Оператор"],
+    ["chief", "Начальник службы"],
+    ["ecologist", "Эколог"],
+    ["admin", "Администратор"],
+    ["Admin", "Администратор"],
+    ["manager", "manager"],
+    ["toString", "toString"],
+    ["", ""],
+  ])("names %j %j", (role, label) => {
+    expect(roleLabel(role)).toBe(label);
   });
 });
 

@@ -115,6 +115,18 @@ export function operationTypeLabel(code: string | null | undefined): string {
   return lookup(OPERATION_TYPES, code) ?? code;
 }
 
+const ROLES: Record<string, string> = {
+  operator: "Оператор",
+  chief: "Начальник службы",
+  ecologist: "Эколог",
+  admin: "Администратор",
+};
+
+/** The label of a role as the header shows it; an unknown role as written, an empty one as "". */
+export function roleLabel(role: string): string {
+  return lookup(ROLES, role.trim().toLowerCase()) ?? role.trim();
+}
+
 const UNITS: Record<string, string> = { t: "т", kg: "кг", m3: "м³", l: "л" };
 const UNIT_CHOICES: Record<string, string> = { тонн: "t", кг: "kg", "м³": "m3", л: "l" };
 

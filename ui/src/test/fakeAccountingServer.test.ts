@@ -240,7 +240,7 @@ describe("the fake accounting server", () => {
     server.up = false;
     const failure = await failureOf(fetchDepartments());
     expect(failure).toBeInstanceOf(CommandError);
-    expect(failure).toMatchObject({ message: "Ошибка сети: Couldn't connect to server" });
+    expect(failure).toMatchObject({ message: "Сеть недоступна: Couldn't connect to server" });
     expect(await failureOf(invokeCommand("no_such_command"))).toMatchObject({
       message: "Command no_such_command not found",
     });

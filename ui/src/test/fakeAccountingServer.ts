@@ -79,7 +79,7 @@ export class FakeAccountingServer {
   }
 
   private reachable() {
-    if (!this.up) throw new Error("Ошибка сети: Couldn't connect to server");
+    if (!this.up) throw new Error("Сеть недоступна: Couldn't connect to server");
   }
 
   /** The signed-in user with the right, or the server's failure. */

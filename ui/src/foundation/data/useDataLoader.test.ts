@@ -115,12 +115,42 @@ describe("useDataLoader", () => {
     expect(loader).toHaveBeenCalledTimes(1);
   });
 
-  it("drops the outcome of a run that ends after the screen is gone", async () => {
+  it("keeps a run going when the tab is left, and waits for it when the tab comes back", async () => {
     const { loader, runs } = controlledLoader();
-    const errors = vi.spyOn(console, "error");
     const view = renderLoader(loader);
-    view.unmount();
-    await act(async () => runs[0].resolve("late"));
-    expect(errors).not.toHaveBeenCalled();
+    view.rerender({ counter: 0, enabled: false });
+    expect(view.result.current).toMatchObject({ loading: false, refreshing: false });
+
+    view.rerender({ counter: 0, enabled: true });
+    expect(view.result.current).toMatchObject({ loading: true, refreshing: false });
+    expect(loader).toHaveBeenCalledTimes(1);
+    await act(async () => runs[0].resolve("catalog"));
+    expect(view.result.current).toMatchObject({ data: "catalog", loading: false });
+  });
+
+  it("applies a run that ends while the tab is in the background", async () => {
+    const { loader, runs } = controlledLoader();
+    const view = renderLoader(loader);
+    view.rerender({ counter: 0, enabled: false });
+    await act(async () => runs[0].resolve("loaded"));
+    expect(view.result.current).toMatchObject({ data: "loaded", loading: false });
+
+    // Back in front: a new run refreshes over the data instead of showing the placeholder.
+    view.rerender({ counter: 0, enabled: true });
+    expect(view.result.current).toMatchObject({ data: "loaded", loading: false, refreshing: true });
+  });
+
+  it("starts a new run on return when the inputs changed in the background", async () => {
+    const { loader, runs } = controlledLoader();
+    const view = renderLoader(loader);
+    view.rerender({ counter: 0, enabled: false });
+    view.rerender({ counter: 1, enabled: false });
+    view.rerender({ counter: 1, enabled: true });
+    expect(loader).toHaveBeenCalledTimes(2);
+
+    await act(async () => runs[0].resolve("before the refresh"));
+    expect(view.result.current).toMatchObject({ data: undefined, loading: true });
+    await act(async () => runs[1].resolve("after the refresh"));
+    expect(view.result.current).toMatchObject({ data: "after the refresh", loading: false });
   });
 });

@@ -4,17 +4,21 @@ import { FakeHost, json } from "../../test/fakeHost";
 import { ApiError, BodyParseError } from "./apiError";
 import type { ApiResponse } from "./apiResponse";
 import { CommandError } from "./invokeCommand";
+import { onReachability } from "./reachability";
 import { requestCache } from "./requestCache";
 import {
   batchesCacheKey,
   callApi,
+  checkHealth,
   classifyBatch,
   clearRequestCache,
   createBatch,
   createOperation,
+  downloadReport,
   fetchAllWasteTypes,
   fetchBatches,
   fetchCurrentUser,
+  fetchDashboard,
   fetchDepartments,
   fetchOperations,
   fetchStoredReports,
@@ -353,11 +357,10 @@ describe("requestLogin", () => {
 
   it.each([
     ["wrong credentials", () => json(401, { detail: "Неверный логин" }), false],
-    ["a server error", () => json(500, undefined), false],
     [
-      "an unreachable server",
+      "a host failure other than the network",
       () => {
-        throw new Error("Не удалось выполнить запрос: connection refused");
+        throw new Error("Не удалось прочитать ответ: connection reset");
       },
       false,
     ],
@@ -369,6 +372,71 @@ describe("requestLogin", () => {
       return null;
     });
     await expect(requestLogin("a", "b")).resolves.toBeUndefined();
+  });
+
+  it.each([
+    ["a server error", () => json(503, { detail: "maintenance" }), ApiError],
+    [
+      "an unreachable server",
+      () => {
+        throw new Error("Сеть недоступна: Couldn't connect to server");
+      },
+      CommandError,
+    ],
+  ])(
+    "rejects with the failure on %s, which says nothing of the password",
+    async (_l, answer, kind) => {
+      const host = new FakeHost().on("api_request", answer).on("set_api_token", () => null);
+      await expect(requestLogin("a", "b")).rejects.toBeInstanceOf(kind);
+      expect(host.callsOf("set_api_token")).toHaveLength(0);
+    },
+  );
+});
+
+describe("reachability of the server", () => {
+  function listen() {
+    const seen: boolean[] = [];
+    const stop = onReachability((reachable) => seen.push(reachable));
+    return { seen, stop };
+  }
+
+  it.each([
+    ["a success", () => json(200, {}), [true]],
+    ["an error status, which proves nothing", () => json(500, undefined), []],
+    [
+      "a call that cannot reach the server",
+      () => {
+        throw new Error("Сеть недоступна: Connection refused");
+      },
+      [false],
+    ],
+    [
+      "another host failure",
+      () => {
+        throw new Error("Не удалось прочитать ответ: reset");
+      },
+      [],
+    ],
+  ])("is reported by a server call after %s", async (_label, answer, expected) => {
+    new FakeHost().on("api_request", answer);
+    const { seen, stop } = listen();
+    await fetchDepartments().catch(() => undefined);
+    stop();
+    expect(seen).toEqual(expected);
+  });
+
+  it("is reported by transfers, but not by the health check, which has its own line", async () => {
+    new FakeHost()
+      .on("api_download_report", () => {
+        throw new Error("Сеть недоступна: Connection refused");
+      })
+      .on("api_request", () => json(200, {}));
+    const { seen, stop } = listen();
+    await downloadReport(3).catch(() => undefined);
+    await checkHealth();
+    stop();
+    await fetchDashboard().catch(() => undefined);
+    expect(seen).toEqual([false]);
   });
 });
 

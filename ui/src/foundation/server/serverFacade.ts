@@ -1,6 +1,7 @@
 import { ApiError, BodyParseError, serverErrorText } from "./apiError";
 import type { ApiResponse } from "./apiResponse";
 import { invokeCommand } from "./invokeCommand";
+import { isUnreachableFailure, serverCommand } from "./reachability";
 import { cachedRead, clearRequestCache, invalidateCache } from "./requestCache";
 import type {
   Batch,
@@ -47,18 +48,28 @@ function answerOf(response: ApiResponse): unknown {
   return response.body === "" ? {} : parseBody(response.body);
 }
 
-/** One JSON call to the server through the host; a body record's absent keys are left out. */
-export async function callApi<T = unknown>(
-  method: HttpMethod,
-  path: string,
-  body?: object | null,
-): Promise<T> {
-  const response = await invokeCommand<ApiResponse>("api_request", {
+function sendJson(method: HttpMethod, path: string, body?: object | null): Promise<ApiResponse> {
+  return invokeCommand<ApiResponse>("api_request", {
     method,
     path,
     body: body == null ? null : JSON.stringify(body),
     idempotencyKey: null,
   });
+}
+
+/**
+ * One JSON call to the server through the host; a body record's absent keys are left out. What
+ * it shows about reaching the server is reported to the connection line.
+ */
+export async function callApi<T = unknown>(
+  method: HttpMethod,
+  path: string,
+  body?: object | null,
+): Promise<T> {
+  const response = await serverCommand(
+    () => sendJson(method, path, body),
+    (answer) => answer.ok,
+  );
   return answerOf(response) as T;
 }
 
@@ -67,11 +78,21 @@ export async function setApiToken(token: string | null): Promise<void> {
   await invokeCommand("set_api_token", { token });
 }
 
-export function checkHealth(): Promise<unknown> {
-  return callApi("GET", "core/health");
+/** The server's health; its outcome is the connection check's own, so it reports nothing. */
+export async function checkHealth(): Promise<unknown> {
+  return answerOf(await sendJson("GET", "core/health"));
 }
 
-/** Signs in; on any failure the result is undefined and no token is handed over. */
+/** Whether a failed call says nothing about the credentials: no server, or a server fault. */
+export function isServerFailure(failure: unknown): boolean {
+  return isUnreachableFailure(failure) || (failure instanceof ApiError && failure.status >= 500);
+}
+
+/**
+ * Signs in. A refusal, or any other failure, gives undefined and no token is handed over; but
+ * a server that cannot be reached or answers with a server error (5xx) rejects with that
+ * failure, so that the user is not told the password is wrong.
+ */
 export async function requestLogin(
   login: string,
   password: string,
@@ -82,7 +103,8 @@ export async function requestLogin(
     const token = answer.access_token;
     if (typeof token === "string" && token !== "") await setApiToken(token);
     return answer;
-  } catch {
+  } catch (failure) {
+    if (isServerFailure(failure)) throw failure;
     return undefined;
   }
 }
@@ -224,11 +246,10 @@ export async function uploadBatchDocument(
   filePath: string,
   documentType: string,
 ): Promise<void> {
-  const response = await invokeCommand<ApiResponse>("api_upload_document", {
-    batchId,
-    filePath,
-    documentType,
-  });
+  const response = await serverCommand(
+    () => invokeCommand<ApiResponse>("api_upload_document", { batchId, filePath, documentType }),
+    (answer) => answer.ok,
+  );
   if (!response.ok) {
     throw new ApiError(serverErrorText(response.body, response.status), response.status);
   }
@@ -240,24 +261,30 @@ export function downloadBatchDocument(
   docId: number,
   fileName?: string | null,
 ): Promise<string> {
-  return invokeCommand<string>("api_download_document", {
-    batchId,
-    docId,
-    fileName: fileName ?? null,
-  });
+  return serverCommand(() =>
+    invokeCommand<string>("api_download_document", {
+      batchId,
+      docId,
+      fileName: fileName ?? null,
+    }),
+  );
 }
 
 /** Files a built report on the server; the result is the answer (its `id`), if any. */
 export async function uploadReport(report: ReportUpload): Promise<unknown> {
-  const response = await invokeCommand<ApiResponse>("api_upload_report", {
-    fileName: report.fileName,
-    bytes: Array.from(report.bytes),
-    reportType: report.reportType,
-    title: report.title,
-    dateFrom: report.dateFrom ?? null,
-    dateTo: report.dateTo ?? null,
-    idempotencyKey: null,
-  });
+  const response = await serverCommand(
+    () =>
+      invokeCommand<ApiResponse>("api_upload_report", {
+        fileName: report.fileName,
+        bytes: Array.from(report.bytes),
+        reportType: report.reportType,
+        title: report.title,
+        dateFrom: report.dateFrom ?? null,
+        dateTo: report.dateTo ?? null,
+        idempotencyKey: null,
+      }),
+    (answer) => answer.ok,
+  );
   if (!response.ok) {
     throw new ApiError(serverErrorText(response.body, response.status), response.status);
   }
@@ -266,7 +293,9 @@ export async function uploadReport(report: ReportUpload): Promise<unknown> {
 }
 
 export function downloadReport(reportId: number, fileName?: string | null): Promise<string> {
-  return invokeCommand<string>("api_download_report", { reportId, fileName: fileName ?? null });
+  return serverCommand(() =>
+    invokeCommand<string>("api_download_report", { reportId, fileName: fileName ?? null }),
+  );
 }
 
 /** Starts the four reads most screens need, so they are cached or in flight; never fails. */

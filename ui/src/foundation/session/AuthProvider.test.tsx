@@ -68,19 +68,34 @@ describe("signIn", () => {
 
   it.each([
     ["wrong credentials", () => json(401, { detail: "Invalid credentials" })],
-    ["a server error", () => json(500, undefined)],
     ["an answer without a token", () => json(200, { role: "chief", full_name: "Пётр" })],
     ["an answer with an empty token", () => json(200, { access_token: "" })],
-    [
-      "an unreachable server",
-      () => {
-        throw new Error("Не удалось выполнить запрос: connection refused");
-      },
-    ],
   ])("answers the wrong-credentials text on %s and sets no token", async (_label, login) => {
     const host = serverHost({ login });
     const session = renderSession();
     expect(await signIn(session, "ivanov", "secret")).toBe(WRONG_CREDENTIALS_TEXT);
+    expect(host.callsOf("set_api_token")).toEqual([]);
+    expect(session.result.current.user).toBeNull();
+    expect(session.result.current.loading).toBe(false);
+  });
+
+  it.each([
+    [
+      "an unreachable server",
+      () => {
+        throw new Error("Сеть недоступна: Couldn't connect to server");
+      },
+      "Сервер недоступен — проверьте подключение к интернету",
+    ],
+    [
+      "a server error",
+      () => json(502, undefined),
+      "Сервер не смог выполнить вход (ошибка 502). Попробуйте позже.",
+    ],
+  ])("says it is the server, not the password, on %s", async (_label, login, text) => {
+    const host = serverHost({ login });
+    const session = renderSession();
+    expect(await signIn(session, "ivanov", "secret")).toBe(text);
     expect(host.callsOf("set_api_token")).toEqual([]);
     expect(session.result.current.user).toBeNull();
     expect(session.result.current.loading).toBe(false);

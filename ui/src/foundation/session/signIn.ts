@@ -1,10 +1,24 @@
 import type { SessionUser } from "./authContext";
+import { ApiError } from "../server/apiError";
+import { SERVER_UNREACHABLE_TEXT, isUnreachableFailure } from "../server/reachability";
 import { fetchCurrentUser, requestLogin } from "../server/serverFacade";
 
 export const EMPTY_CREDENTIALS_TEXT = "Введите логин и пароль";
 export const WRONG_CREDENTIALS_TEXT =
   "Неверный логин или пароль. Проверьте данные и попробуйте снова.";
 export const SIGN_IN_FAILED_TEXT = "Ошибка входа";
+
+/** What the login screen says when the server failed, not the credentials. */
+export function serverFailedText(status: number): string {
+  return `Сервер не смог выполнить вход (ошибка ${status}). Попробуйте позже.`;
+}
+
+/** The login screen's text for a sign-in that the server could not judge. */
+function loginFailureText(failure: unknown): string | undefined {
+  if (isUnreachableFailure(failure)) return SERVER_UNREACHABLE_TEXT;
+  if (failure instanceof ApiError) return serverFailedText(failure.status);
+  return undefined;
+}
 
 export interface Credentials {
   login: string;
@@ -28,13 +42,21 @@ function firstText(...values: unknown[]): string | undefined {
 
 /**
  * Signs in against the server: the token goes to the host, then the current user is read.
- * Resolves with the user, or with the text that the login screen shows.
+ * Resolves with the user, or with the text that the login screen shows: refused credentials and
+ * answers without a token are told apart from a server that cannot be reached or has failed.
  */
 export async function authenticate({
   login,
   password,
 }: Credentials): Promise<SessionUser | string> {
-  const answer = await requestLogin(login, password);
+  let answer;
+  try {
+    answer = await requestLogin(login, password);
+  } catch (failure) {
+    const text = loginFailureText(failure);
+    if (text === undefined) throw failure;
+    return text;
+  }
   const token = answer?.access_token;
   if (!answer || typeof token !== "string" || token === "") return WRONG_CREDENTIALS_TEXT;
 

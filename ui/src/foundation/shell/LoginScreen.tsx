@@ -1,5 +1,5 @@
 import { LogOut } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAuth } from "../session/useAuth";
 import { Button } from "../widgets/Button";
 import { DecorativeCircles } from "./DecorativeCircles";
@@ -15,11 +15,18 @@ export function LoginScreen() {
   const [password, setPassword] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [exiting, setExiting] = useState(false);
+  const loginField = useRef<HTMLInputElement>(null);
 
   // The start-up benchmark reads this mark: the moment the program can take a sign-in.
   useEffect(() => {
     performance.mark(LOGIN_READY_MARK);
   }, []);
+
+  // The login field has the focus when the screen appears and again after a failed sign-in,
+  // once the fields are enabled again.
+  useEffect(() => {
+    if (!loading) loginField.current?.focus();
+  }, [loading, error]);
 
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -53,6 +60,7 @@ export function LoginScreen() {
               className="input-ref"
               type="text"
               name="login"
+              ref={loginField}
               autoComplete="username"
               placeholder="ivanov@ordavin.ru"
               value={login}

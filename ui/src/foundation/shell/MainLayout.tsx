@@ -1,13 +1,39 @@
 import { LogOut, Search } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { tabsForRole, type TabKey } from "../session/roles";
 import { useAuth } from "../session/useAuth";
+import { roleLabel } from "../vocabulary";
 import { DecorativeCircles } from "./DecorativeCircles";
 import { TAB_ICONS } from "./tabIcons";
 import type { TabScreens } from "./tabScreen";
 import { ThemeToggle } from "./ThemeToggle";
 import { useConnectionCheck } from "./useConnectionCheck";
 import { useRefreshCounter } from "./useRefreshCounter";
+
+/** The tab a key moves to in the strip (the tabs pattern: arrows wrap, Home and End). */
+function tabAfterKey(keys: readonly TabKey[], current: TabKey, key: string): TabKey | undefined {
+  const at = keys.indexOf(current);
+  switch (key) {
+    case "ArrowRight":
+      return keys[(at + 1) % keys.length];
+    case "ArrowLeft":
+      return keys[(at - 1 + keys.length) % keys.length];
+    case "Home":
+      return keys[0];
+    case "End":
+      return keys[keys.length - 1];
+    default:
+      return undefined;
+  }
+}
 
 /** The signed-in user's frame: side bar, header, tab strip, the kept tab screens and the footer. */
 export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
@@ -20,6 +46,9 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
   const { refreshCounter, refreshAll } = useRefreshCounter();
   const online = useConnectionCheck();
   const headerSearch = tabScreens[activeTab].headerSearch;
+  const stripRef = useRef<HTMLDivElement>(null);
+  const contentRef = useRef<HTMLElement>(null);
+  const roleText = roleLabel(role);
 
   const openTab = useCallback((key: TabKey) => {
     setActiveTab(key);
@@ -36,8 +65,29 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
     if (!tabs.some((tab) => tab.key === activeTab)) openTab(firstTab);
   }, [tabs, activeTab, firstTab, openTab]);
 
+  // The strip is one stop of the Tab key; the arrow keys move between its tabs and open them.
+  const moveInStrip = (event: KeyboardEvent<HTMLButtonElement>) => {
+    const next = tabAfterKey(
+      tabs.map((tab) => tab.key),
+      activeTab,
+      event.key,
+    );
+    if (!next) return;
+    event.preventDefault();
+    openTab(next);
+    stripRef.current?.querySelector<HTMLElement>(`[data-tab="${next}"]`)?.focus();
+  };
+
+  const skipToContent = (event: MouseEvent<HTMLAnchorElement>) => {
+    event.preventDefault();
+    contentRef.current?.focus();
+  };
+
   return (
     <div className="shell-page main-layout" data-screen="main">
+      <a className="skip-link" href="#main-content" onClick={skipToContent}>
+        Перейти к содержимому
+      </a>
       <DecorativeCircles />
       <nav className="side-bar" aria-label="Разделы">
         <div className="side-bar-logo" aria-hidden="true">
@@ -56,6 +106,8 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
                 aria-label={tab.label}
                 aria-current={active ? "page" : undefined}
                 data-tab={tab.key}
+                // The tab strip is the keyboard's way to the tabs; these repeat it for the mouse.
+                tabIndex={-1}
                 onClick={() => openTab(tab.key)}
               >
                 <Icon size={22} aria-hidden="true" />
@@ -68,7 +120,8 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
           className="side-bar-button side-bar-exit"
           title="Выход"
           aria-label="Выход"
-          onClick={() => void signOut()}
+          // The session ends whether or not the host could drop the token; nothing to tell here.
+          onClick={() => void signOut().catch(() => undefined)}
         >
           <LogOut size={22} aria-hidden="true" />
         </button>
@@ -78,9 +131,12 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
         <header className="main-header">
           <div className="main-header-user">
             <p className="shell-caption">Ordavin</p>
-            <p className="main-header-name" title={user?.fullName}>
-              {user?.fullName}
-            </p>
+            <div className="main-header-identity">
+              <p className="main-header-name" title={user?.fullName}>
+                {user?.fullName}
+              </p>
+              {roleText && <span className="main-header-role">{roleText}</span>}
+            </div>
           </div>
           {headerSearch && (
             <label className="main-search">
@@ -98,7 +154,7 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
           <ThemeToggle form="compact" />
         </header>
 
-        <div className="nav-strip" role="tablist" aria-label="Вкладки">
+        <div className="nav-strip" role="tablist" aria-label="Вкладки" ref={stripRef}>
           {tabs.map((tab) => {
             const active = tab.key === activeTab;
             return (
@@ -109,9 +165,11 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
                 role="tab"
                 aria-selected={active}
                 aria-controls={`tab-panel-${tab.key}`}
+                tabIndex={active ? 0 : -1}
                 className={active ? "nav-tab nav-tab-active" : "nav-tab"}
                 data-tab={tab.key}
                 onClick={() => openTab(tab.key)}
+                onKeyDown={moveInStrip}
               >
                 {tab.label}
               </button>
@@ -119,7 +177,7 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
           })}
         </div>
 
-        <main className="main-content">
+        <main className="main-content" id="main-content" ref={contentRef} tabIndex={-1}>
           {tabs
             .filter((tab) => keptTabs.has(tab.key))
             .map((tab) => {

@@ -5,15 +5,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthProvider } from "../session/AuthProvider";
 import { useAuth } from "../session/useAuth";
 import { FakeAccountingServer, TEST_PASSWORD, TEST_USERS } from "../../test/fakeAccountingServer";
-import { CONNECTION_CHECK_INTERVAL_MS } from "./useConnectionCheck";
-import { REFRESH_INTERVAL_MS } from "./useRefreshCounter";
 import { Shell } from "./Shell";
-import { SPLASH_PAUSE_MS } from "./SplashScreen";
 import { TABS } from "../session/roles";
 import type { TabScreenProps, TabScreens } from "./tabScreen";
 import { ThemeProvider } from "./ThemeProvider";
 
 let server: FakeAccountingServer;
+// Taken before the fake timers replace it: lets the process finish its turn, so that a promise
+// rejection nobody handles is reported.
+const realSetImmediate = globalThis.setImmediate;
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -80,7 +80,7 @@ async function startApp() {
       </AuthProvider>
     </ThemeProvider>,
   );
-  await advance(SPLASH_PAUSE_MS);
+  await advance(1200);
   return user;
 }
 
@@ -155,6 +155,93 @@ describe("Shell", () => {
     expect(screen.getByLabelText("Логин")).toHaveValue(login);
     expect(screen.queryByRole("tablist")).not.toBeInTheDocument();
     expect(server.heldToken).toBeNull();
+  });
+
+  it("focuses the login field when the login screen shows and again after a failed sign-in", async () => {
+    const user = await startApp();
+    const login = screen.getByLabelText("Логин");
+    expect(login).toHaveFocus();
+
+    await signIn(user, "chief@test.ru", "не тот");
+    expect(screen.getByRole("alert")).toBeInTheDocument();
+    expect(login).toHaveFocus();
+  });
+
+  it.each([
+    ["chief", "Начальник службы"],
+    ["ecologist", "Эколог"],
+    ["manager", "manager"],
+  ])("shows a %s's role beside the name in the header", async (role, label) => {
+    const account = TEST_USERS.find((candidate) => candidate.role === role)!;
+    const user = await startApp();
+    await signIn(user, account.email, TEST_PASSWORD);
+    const header = screen.getByRole("banner");
+    expect(within(header).getByText(account.full_name)).toBeInTheDocument();
+    expect(within(header).getByText(label)).toBeInTheDocument();
+  });
+
+  it("reaches the content past a skip link and a tab strip that is one stop", async () => {
+    const user = await startApp();
+    await signIn(user, "chief@test.ru", TEST_PASSWORD);
+    const stops: string[] = [];
+    for (let i = 0; i < 5; i += 1) {
+      await user.tab();
+      stops.push(document.activeElement?.textContent?.trim() ?? "");
+    }
+    expect(stops).toEqual(["Перейти к содержимому", "", "Тёмная", "Обзор", "Нажато 0"]);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Нажато 0" }));
+
+    await user.tab({ shift: true });
+    await user.tab({ shift: true });
+    await user.tab({ shift: true });
+    await user.tab({ shift: true });
+    expect(screen.getByRole("link", { name: "Перейти к содержимому" })).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(screen.getByRole("main")).toHaveFocus();
+  });
+
+  it("moves between tabs with the arrow keys, Home and End, wrapping at the ends", async () => {
+    const user = await startApp();
+    await signIn(user, "admin@test.ru", TEST_PASSWORD);
+    screen.getByRole("tab", { name: "Обзор" }).focus();
+    const steps: [string, string][] = [
+      ["{ArrowRight}", "Партии"],
+      ["{ArrowRight}", "Отчёты"],
+      ["{End}", "Технологии переработки"],
+      ["{ArrowRight}", "Обзор"],
+      ["{ArrowLeft}", "Технологии переработки"],
+      ["{Home}", "Обзор"],
+    ];
+    for (const [key, label] of steps) {
+      await user.keyboard(key);
+      const tab = screen.getByRole("tab", { name: label });
+      expect(tab).toHaveAttribute("aria-selected", "true");
+      expect(tab).toHaveFocus();
+      expect(screen.getByRole("region", { name: `Экран ${label}` })).toBeInTheDocument();
+    }
+    expect(
+      screen.getAllByRole("tab").filter((tab) => tab.getAttribute("tabindex") === "0"),
+    ).toHaveLength(1);
+  });
+
+  it("signs out without an unhandled rejection when the host cannot drop the token", async () => {
+    const user = await startApp();
+    await signIn(user, "admin@test.ru", TEST_PASSWORD);
+    server.host.on("set_api_token", () => {
+      throw new Error("Хост недоступен");
+    });
+    const rejections: unknown[] = [];
+    const record = (reason: unknown) => rejections.push(reason);
+    process.on("unhandledRejection", record);
+    try {
+      await user.click(screen.getByRole("button", { name: "Выход" }));
+      await advance(0);
+      await new Promise((resolve) => realSetImmediate(resolve));
+    } finally {
+      process.off("unhandledRejection", record);
+    }
+    expect(rejections).toEqual([]);
+    expect(screen.getByRole("heading", { name: "Вход в систему" })).toBeInTheDocument();
   });
 
   it("disables the form while a sign-in is under way", async () => {
@@ -267,7 +354,7 @@ describe("Shell", () => {
     expect(server.requestsTo("accounting/batches")).toHaveLength(1);
     expect(screen.getAllByText("Обновление 0")).toHaveLength(2);
 
-    await advance(REFRESH_INTERVAL_MS - 1);
+    await advance(59999);
     expect(screen.queryByText("Обновление 1")).not.toBeInTheDocument();
     await advance(1);
     expect(screen.getAllByText("Обновление 1")).toHaveLength(2);
@@ -292,13 +379,30 @@ describe("Shell", () => {
     expect(screen.getByText("Система онлайн")).toBeInTheDocument();
 
     server.up = false;
-    await advance(CONNECTION_CHECK_INTERVAL_MS - 1);
+    await advance(29999);
     expect(screen.getByText("Система онлайн")).toBeInTheDocument();
     await advance(1);
     expect(screen.getByText("Нет связи с сервером")).toBeInTheDocument();
 
     server.up = true;
-    await advance(CONNECTION_CHECK_INTERVAL_MS);
+    await advance(30000);
+    expect(screen.getByText("Система онлайн")).toBeInTheDocument();
+  });
+
+  it("turns the line red as soon as a call cannot reach the server, green at the next success", async () => {
+    const user = await startApp();
+    await signIn(user, "ecologist@test.ru", TEST_PASSWORD);
+    await user.click(screen.getByRole("tab", { name: "Отчёты" }));
+    const reports = screen.getByRole("region", { name: "Экран Отчёты" });
+
+    server.up = false;
+    await user.click(within(reports).getByRole("button", { name: "Обновить всё" }));
+    await advance(0);
+    expect(screen.getByText("Нет связи с сервером")).toBeInTheDocument();
+
+    server.up = true;
+    await user.click(within(reports).getByRole("button", { name: "Обновить всё" }));
+    await advance(0);
     expect(screen.getByText("Система онлайн")).toBeInTheDocument();
   });
 
@@ -310,7 +414,7 @@ describe("Shell", () => {
     const checks = server.requestsTo("core/health").length;
     const reads = server.requestsTo("accounting/batches").length;
 
-    await advance(REFRESH_INTERVAL_MS * 2);
+    await advance(120000);
     expect(server.requestsTo("core/health")).toHaveLength(checks);
     expect(server.requestsTo("accounting/batches")).toHaveLength(reads);
   });

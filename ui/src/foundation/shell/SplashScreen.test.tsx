@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHost, json } from "../../test/fakeHost";
-import { SPLASH_PAUSE_MS, SPLASH_TEXTS, SplashScreen } from "./SplashScreen";
+import { SplashScreen } from "./SplashScreen";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -16,24 +16,28 @@ const never = () => new Promise<never>(() => undefined);
 
 describe("SplashScreen", () => {
   it.each([
-    ["answers", () => json(200, { status: "ok" }), SPLASH_TEXTS.available],
-    ["answers 503", () => json(503, { detail: "down" }), SPLASH_TEXTS.unreachable],
+    ["answers", () => json(200, { status: "ok" }), "Система доступна"],
+    [
+      "answers 503",
+      () => json(503, { detail: "down" }),
+      "Сервер недоступен — проверьте подключение к интернету",
+    ],
     [
       "cannot be reached",
       () => {
-        throw new Error("Ошибка сети: Couldn't connect to server");
+        throw new Error("Сеть недоступна: Couldn't connect to server");
       },
-      SPLASH_TEXTS.unreachable,
+      "Сервер недоступен — проверьте подключение к интернету",
     ],
   ])("when the server %s it says so and ends 1200 ms after the check", async (_, answer, text) => {
     new FakeHost().onApi(answer);
     const onDone = vi.fn();
     render(<SplashScreen preload={never} onDone={onDone} />);
-    expect(screen.getByTestId("splash-status")).toHaveTextContent(SPLASH_TEXTS.connecting);
+    expect(screen.getByTestId("splash-status")).toHaveTextContent("Подключение к серверу...");
 
     await advance(0);
     expect(screen.getByTestId("splash-status")).toHaveTextContent(text);
-    await advance(SPLASH_PAUSE_MS - 1);
+    await advance(1199);
     expect(onDone).not.toHaveBeenCalled();
     await advance(1);
     expect(onDone).toHaveBeenCalledTimes(1);
@@ -51,7 +55,7 @@ describe("SplashScreen", () => {
     await advance(5000);
     expect(onDone).not.toHaveBeenCalled();
     answer?.();
-    await advance(SPLASH_PAUSE_MS - 1);
+    await advance(1199);
     expect(onDone).not.toHaveBeenCalled();
     await advance(1);
     expect(onDone).toHaveBeenCalledTimes(1);
@@ -64,7 +68,7 @@ describe("SplashScreen", () => {
     render(<SplashScreen preload={preload} onDone={onDone} />);
     expect(preload).toHaveBeenCalled();
 
-    await advance(SPLASH_PAUSE_MS);
+    await advance(1200);
     expect(onDone).toHaveBeenCalledTimes(1);
   });
 
@@ -74,7 +78,7 @@ describe("SplashScreen", () => {
     const { unmount } = render(<SplashScreen preload={never} onDone={onDone} />);
     unmount();
 
-    await advance(SPLASH_PAUSE_MS * 2);
+    await advance(2400);
     expect(onDone).not.toHaveBeenCalled();
   });
 });

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { SERVER_UNREACHABLE_TEXT } from "../server/reachability";
 import { checkHealth } from "../server/serverFacade";
 import { DecorativeCircles } from "./DecorativeCircles";
 
@@ -7,7 +8,7 @@ export const SPLASH_PAUSE_MS = 1200;
 export const SPLASH_TEXTS = {
   connecting: "Подключение к серверу...",
   available: "Система доступна",
-  unreachable: "Сервер недоступен — проверьте подключение к интернету",
+  unreachable: SERVER_UNREACHABLE_TEXT,
 } as const;
 
 interface SplashScreenProps {

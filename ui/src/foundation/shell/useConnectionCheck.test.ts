@@ -1,7 +1,8 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHost, json } from "../../test/fakeHost";
-import { CONNECTION_CHECK_INTERVAL_MS, useConnectionCheck } from "./useConnectionCheck";
+import { reportReachability } from "../server/reachability";
+import { useConnectionCheck } from "./useConnectionCheck";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -26,10 +27,31 @@ function hostWithHeldAnswers() {
 }
 
 describe("useConnectionCheck", () => {
+  it("checks at once and then every 30000 ms", async () => {
+    const answers = hostWithHeldAnswers();
+    renderHook(() => useConnectionCheck());
+    expect(answers).toHaveLength(1);
+    await advance(29999);
+    expect(answers).toHaveLength(1);
+    await advance(1);
+    expect(answers).toHaveLength(2);
+  });
+
+  it("turns off at once when a call cannot reach the server, on again at the next success", async () => {
+    const answers = hostWithHeldAnswers();
+    const { result } = renderHook(() => useConnectionCheck());
+    answers[0](true);
+    await advance(0);
+    act(() => reportReachability(false));
+    expect(result.current).toBe(false);
+    act(() => reportReachability(true));
+    expect(result.current).toBe(true);
+  });
+
   it("drops a slow check's answer once a later check has reported", async () => {
     const answers = hostWithHeldAnswers();
     const { result } = renderHook(() => useConnectionCheck());
-    await advance(CONNECTION_CHECK_INTERVAL_MS);
+    await advance(30000);
     expect(answers).toHaveLength(2);
 
     answers[1](false);
@@ -48,7 +70,7 @@ describe("useConnectionCheck", () => {
     await advance(0);
     expect(result.current).toBe(false);
 
-    await advance(CONNECTION_CHECK_INTERVAL_MS);
+    await advance(30000);
     answers[1](true);
     await advance(0);
     expect(result.current).toBe(true);
@@ -59,7 +81,7 @@ describe("useConnectionCheck", () => {
     const { result, unmount } = renderHook(() => useConnectionCheck());
     unmount();
     answers[0](false);
-    await advance(CONNECTION_CHECK_INTERVAL_MS * 3);
+    await advance(90000);
     expect(result.current).toBe(true);
     expect(answers).toHaveLength(1);
   });
