@@ -186,6 +186,35 @@ describe("CatalogBrowserScreen", () => {
     ).toBeTruthy();
   });
 
+  it("says that nothing was found when a search finds nothing", async () => {
+    const user = userEvent.setup();
+    await renderBrowser("reference", [GROUP, SLUDGE, ASH]);
+    expect(screen.queryByText("Ничего не найдено")).toBeNull();
+    await user.type(screen.getByPlaceholderText("Поиск по коду ФККО или названию..."), "щебень");
+    expect(await screen.findByText("Ничего не найдено")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("(0 из 3)");
+  });
+
+  it("moves the selection and the focus with the arrow keys, and the panel with them", async () => {
+    const user = userEvent.setup();
+    await renderBrowser("recycling", [GROUP, SLUDGE, ASH]);
+    await user.click(rowOf(GROUP.name));
+    const steps: [string, string][] = [
+      ["{ArrowDown}", SLUDGE.name],
+      ["{ArrowDown}", ASH.name],
+      ["{ArrowDown}", ASH.name],
+      ["{ArrowUp}", SLUDGE.name],
+    ];
+    for (const [key, name] of steps) {
+      await user.keyboard(key);
+      expect(rowOf(name)).toHaveClass("row-selected");
+      expect(rowOf(name)).toHaveFocus();
+    }
+    expect(
+      screen.getByRole("region", { name: `${SLUDGE.fkko_code} — ${SLUDGE.name}` }),
+    ).toBeTruthy();
+  });
+
   it("shows a placeholder in place of the screen until the first load ends", () => {
     const load = vi.fn(() => new Promise<never>(() => undefined));
     render(<CatalogBrowserScreen mode="reference" refreshCounter={0} isActive load={load} />);

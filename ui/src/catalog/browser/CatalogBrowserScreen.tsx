@@ -48,6 +48,32 @@ export function CatalogBrowserScreen({
     if (scrollRef.current) scrollRef.current.scrollTop = 0;
   }, [deferredQuery]);
 
+  // The arrow keys move the selection through the rows shown: the row is scrolled into view,
+  // built by the virtual body on the next frames, and then given the focus.
+  const stepSelection = useCallback(
+    (from: FkkoEntry, step: 1 | -1) => {
+      const index = rows.findIndex((entry) => entry.id === from.id) + step;
+      const next = rows[index];
+      const scroller = scrollRef.current;
+      if (!next || !scroller) return;
+      setSelected(next);
+      const head = scroller.querySelector("thead")?.getBoundingClientRect().height ?? 0;
+      const top = index * CATALOG_ROW_HEIGHT;
+      if (top < scroller.scrollTop) scroller.scrollTop = top;
+      const bottom = top + CATALOG_ROW_HEIGHT + head;
+      if (bottom > scroller.scrollTop + scroller.clientHeight) {
+        scroller.scrollTop = bottom - scroller.clientHeight;
+      }
+      const focusRow = (attempts: number) => {
+        const row = scroller.querySelector<HTMLElement>(`[data-entry-id="${next.id}"]`);
+        if (row) row.focus({ preventScroll: true });
+        else if (attempts > 0) requestAnimationFrame(() => focusRow(attempts - 1));
+      };
+      focusRow(3);
+    },
+    [rows],
+  );
+
   const renderRows = useCallback(
     (start: number, end: number) =>
       rows
@@ -58,9 +84,10 @@ export function CatalogBrowserScreen({
             entry={entry}
             selected={entry.id === selected?.id}
             onSelect={setSelected}
+            onStep={stepSelection}
           />
         )),
-    [rows, selected],
+    [rows, selected, stepSelection],
   );
 
   if (loading) {
@@ -119,6 +146,11 @@ export function CatalogBrowserScreen({
               renderRows={renderRows}
             />
           </table>
+          {rows.length === 0 && deferredQuery.trim() !== "" && (
+            <p className="catalog-empty" role="status">
+              Ничего не найдено
+            </p>
+          )}
         </div>
       </Card>
       {mode === "recycling" && selected && <RecyclingPanel entry={selected} />}

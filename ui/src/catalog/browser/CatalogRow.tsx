@@ -56,10 +56,17 @@ interface CatalogRowProps {
   entry: FkkoEntry;
   selected: boolean;
   onSelect: (entry: FkkoEntry) => void;
+  /** Moves the selection from this row to the next (1) or the previous (-1) one. */
+  onStep: (entry: FkkoEntry, step: 1 | -1) => void;
 }
 
-/** One catalog entry as a 72 px table row; a click selects it. */
-export const CatalogRow = memo(function CatalogRow({ entry, selected, onSelect }: CatalogRowProps) {
+/** One catalog entry as a 72 px table row; a click, Enter or Space selects it, the arrows move on. */
+export const CatalogRow = memo(function CatalogRow({
+  entry,
+  selected,
+  onSelect,
+  onStep,
+}: CatalogRowProps) {
   return (
     <tr
       className={selected ? "fkko-virtual-row row-selected" : "fkko-virtual-row"}
@@ -71,6 +78,9 @@ export const CatalogRow = memo(function CatalogRow({ entry, selected, onSelect }
         if (event.key === "Enter" || event.key === " ") {
           event.preventDefault();
           onSelect(entry);
+        } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+          event.preventDefault();
+          onStep(entry, event.key === "ArrowDown" ? 1 : -1);
         }
       }}
     >
