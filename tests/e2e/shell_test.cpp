@@ -395,7 +395,8 @@ TEST_F(Shell, MainLayoutInBothThemesAtTheSmallestAndAFullHdWindow) {
   const DemoUser ecologist = demo_user("ecologist");
   const Program run;
   run.page.sign_in_to_main(ecologist.email, ecologist.password);
-  for (const auto& [width, height] : {std::pair{1100, 700}, std::pair{1920, 1080}}) {
+  for (const auto& [width, height] :
+       {std::pair{1100, 700}, std::pair{1400, 900}, std::pair{1920, 1080}}) {
     run.page.resize(width, height);
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     for (const std::string theme : {"light", "dark"}) {
@@ -409,6 +410,12 @@ TEST_F(Shell, MainLayoutInBothThemesAtTheSmallestAndAFullHdWindow) {
       run.page.open_tab("Справочник ФККО");
       wait_for_full_catalog(run.page, "Справочник ФККО");
       shoot(run.page, "catalog-browser-" + theme + "-" + size);
+      run.page.open_tab("Технологии переработки");
+      wait_for_full_catalog(run.page, "Технологии переработки");
+      const std::string row = "[data-active=true] tr.fkko-virtual-row:nth-child(3) td:nth-child(2)";
+      run.page.click(run.page.find(row));
+      ASSERT_TRUE(run.page.wait_until("document.querySelector('.recycling-panel-title')"));
+      shoot(run.page, "recycling-" + theme + "-" + size);
     }
   }
   toggle_theme_in_header(run.page);
