@@ -18,3 +18,6 @@ export {
 } from "./reportFormats";
 export { escapeReportText } from "./reportText";
 export { saveExportedFile } from "./saveExportedFile";
+export { formatDayMonthYear } from "./batchReport";
+export { reportsTabScreens } from "./reportsTabScreens";
+export { ReportsScreen } from "./screen/ReportsScreen";

@@ -1,0 +1,144 @@
+import { FileDown, Search } from "lucide-react";
+import { useState } from "react";
+import type { Batch } from "../../foundation/server/serverTypes";
+import { hazardClassNumeral, statusFilterOptions } from "../../foundation/vocabulary";
+import { Button } from "../../foundation/widgets/Button";
+import { Card, CardContent, CardHeader, CardTitle } from "../../foundation/widgets/Card";
+import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { StatusBadge } from "../../foundation/widgets/StatusBadge";
+import {
+  BATCH_REPORT_BASE_NAME,
+  BATCH_REPORT_HEADERS,
+  batchReportOptions,
+  batchReportRows,
+  formatDayMonthYear,
+  NO_FILTER,
+  tonsText,
+  type BatchReportFilter,
+} from "../batchReport";
+import { ExportFormatDialog } from "../export/ExportFormatDialog";
+import { ExportStatus } from "../export/ExportStatus";
+import { useReportExport } from "../export/useReportExport";
+import type { ExportFormatId } from "../reportFormats";
+
+interface BatchReportCardProps {
+  selection: readonly Batch[];
+  filter: BatchReportFilter;
+  onFilterChange: (filter: BatchReportFilter) => void;
+}
+
+function BatchRow({ batch }: { batch: Batch }) {
+  return (
+    <tr>
+      <td className="batch-report-code">{batch.code}</td>
+      <td>{batch.name}</td>
+      <td className="mono">{batch.fkko_code}</td>
+      <td>{hazardClassNumeral(batch.hazard_class)}</td>
+      <td>
+        <StatusBadge status={batch.status} />
+      </td>
+      <td className="nowrap">{formatDayMonthYear(batch.received_at)}</td>
+      <td className="numeric">{tonsText(batch.volume_tons)}</td>
+      <td>{batch.source_department || "—"}</td>
+    </tr>
+  );
+}
+
+/** The batch register report: filters, the selected batches and their export. */
+export function BatchReportCard({ selection, filter, onFilterChange }: BatchReportCardProps) {
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const { result, progress, startExport } = useReportExport();
+  const set = (change: Partial<BatchReportFilter>) => onFilterChange({ ...filter, ...change });
+
+  const exportAs = (format: ExportFormatId) => {
+    void startExport(format, {
+      baseName: BATCH_REPORT_BASE_NAME,
+      headers: BATCH_REPORT_HEADERS,
+      rows: batchReportRows(selection),
+      options: batchReportOptions(filter),
+    });
+  };
+
+  return (
+    <Card className="batch-report">
+      <CardHeader className="reports-card-header">
+        <CardTitle>Отчёт по партиям</CardTitle>
+        <div className="batch-report-actions">
+          <Button size="sm" onClick={() => setDialogOpen(true)}>
+            <FileDown size={14} aria-hidden="true" />
+            Экспорт и загрузка на сервер
+          </Button>
+          <ExportStatus result={result} progress={progress} />
+        </div>
+      </CardHeader>
+      <CardContent className="batch-report-content">
+        <div className="batch-report-filters">
+          <select
+            className="input-ref"
+            aria-label="Статус"
+            value={filter.status}
+            onChange={(event) => set({ status: event.target.value })}
+          >
+            {statusFilterOptions.map((option) => (
+              <option key={option}>{option}</option>
+            ))}
+          </select>
+          <input
+            type="date"
+            className="input-ref"
+            aria-label="С даты"
+            value={filter.dateFrom}
+            onChange={(event) => set({ dateFrom: event.target.value })}
+          />
+          <input
+            type="date"
+            className="input-ref"
+            aria-label="По дату"
+            value={filter.dateTo}
+            onChange={(event) => set({ dateTo: event.target.value })}
+          />
+          <div className="batch-report-search">
+            <Search className="input-icon" size={16} aria-hidden="true" />
+            <input
+              type="search"
+              className="input-ref input-ref-with-icon"
+              aria-label="Поиск по партиям отчёта"
+              placeholder="Поиск..."
+              value={filter.search}
+              onChange={(event) => set({ search: event.target.value })}
+            />
+          </div>
+          <ResetButton onClick={() => onFilterChange(NO_FILTER)} />
+        </div>
+        <div className="batch-report-scroll">
+          <table className="table-ref batch-report-table">
+            <thead>
+              <tr>
+                <th scope="col">Код</th>
+                <th scope="col">Название</th>
+                <th scope="col">ФККО</th>
+                <th scope="col">Кл.</th>
+                <th scope="col">Статус</th>
+                <th scope="col">Дата</th>
+                <th scope="col" className="numeric">
+                  т
+                </th>
+                <th scope="col">Подразделение</th>
+              </tr>
+            </thead>
+            <tbody>
+              {selection.map((batch) => (
+                <BatchRow key={batch.id} batch={batch} />
+              ))}
+            </tbody>
+          </table>
+        </div>
+      </CardContent>
+      <ExportFormatDialog
+        open={dialogOpen}
+        onClose={() => setDialogOpen(false)}
+        onChoose={exportAs}
+      />
+    </Card>
+  );
+}
