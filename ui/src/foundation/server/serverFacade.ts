@@ -78,6 +78,19 @@ export async function setApiToken(token: string | null): Promise<void> {
   await invokeCommand("set_api_token", { token });
 }
 
+/**
+ * Ends the session on the server, so that its token is refused from now on. Best effort: the
+ * user is leaving either way, and an unreachable server lets the token lapse on its own; so
+ * the outcome is not reported to the connection line either.
+ */
+export async function requestLogout(): Promise<void> {
+  try {
+    await sendJson("POST", "auth/logout");
+  } catch {
+    // Nothing to tell the user: the local session ends all the same.
+  }
+}
+
 /** The server's health; its outcome is the connection check's own, so it reports nothing. */
 export async function checkHealth(): Promise<unknown> {
   return answerOf(await sendJson("GET", "core/health"));

@@ -12,14 +12,16 @@ import { useAuth } from "./useAuth";
 interface ServerAnswers {
   login?: () => ApiResponse;
   user?: () => ApiResponse;
+  logout?: () => ApiResponse;
 }
 
-function serverHost({ login, user }: ServerAnswers) {
+function serverHost({ login, user, logout }: ServerAnswers) {
   return new FakeHost()
     .on("set_api_token", () => null)
     .onApi((_method, path) => {
       if (path === "auth/login") return (login ?? (() => json(401, undefined)))();
       if (path === "auth/user") return (user ?? (() => json(401, undefined)))();
+      if (path === "auth/logout") return (logout ?? (() => json(204, undefined)))();
       return json(404, undefined);
     });
 }
@@ -196,6 +198,40 @@ describe("signOut", () => {
       pendingTab: null,
     });
   });
+
+  it.each([
+    ["answered", () => json(204, undefined)],
+    ["refused", () => json(401, { detail: "Сессия недействительна или истекла, войдите снова" })],
+    [
+      "unreachable",
+      () => {
+        throw new Error("Сервер недоступен");
+      },
+    ],
+  ])(
+    "asks the server to end the session before the host drops the token (%s)",
+    async (_case, logout) => {
+      const order: string[] = [];
+      const host = serverHost({
+        login: () => json(200, { access_token: "t", role: "chief" }),
+        user: () => json(200, {}),
+        logout: () => {
+          order.push("auth/logout");
+          return logout();
+        },
+      }).on("set_api_token", (args) => {
+        if (args.token === null) order.push("token dropped");
+        return null;
+      });
+      const session = renderSession();
+      await signIn(session, "chief", "x");
+      await act(() => session.result.current.signOut());
+      expect(order).toEqual(["auth/logout", "token dropped"]);
+      const logoutCall = host.callsOf("api_request").find((c) => c.args.path === "auth/logout");
+      expect(logoutCall?.args.method).toBe("POST");
+      expect(session.result.current.user).toBeNull();
+    },
+  );
 
   it("still ends the local session when the host cannot drop the token", async () => {
     new FakeHost().on("set_api_token", () => {

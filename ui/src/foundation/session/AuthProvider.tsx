@@ -2,7 +2,7 @@ import { useCallback, useMemo, useState, type ReactNode } from "react";
 import { AuthContext, type AuthState, type SessionUser } from "./authContext";
 import { clearRequestCache } from "../server/requestCache";
 import type { TabKey } from "./roles";
-import { setApiToken } from "../server/serverFacade";
+import { requestLogout, setApiToken } from "../server/serverFacade";
 import {
   EMPTY_CREDENTIALS_TEXT,
   SIGN_IN_FAILED_TEXT,
@@ -35,6 +35,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const signOut = useCallback(async () => {
     try {
+      // The server forgets the token while the host still holds it to send.
+      await requestLogout();
       await setApiToken(null);
     } finally {
       // The user asked to leave: the local session ends even if the host could not be reached.
