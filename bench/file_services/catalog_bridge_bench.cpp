@@ -6,13 +6,12 @@
 #include <fmt/format.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "webdriver_client.hpp"
+#include "e2e/support/run_support.hpp"
+#include "e2e/support/webdriver_client.hpp"
 
 namespace {
 
@@ -53,21 +52,13 @@ constexpr const char* bench_script = R"(
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  char pattern[] = "/tmp/ordavin-bench-XXXXXX";
-  const fs::path root = mkdtemp(pattern);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  const fs::path root = ordavin::e2e::prepare_run_folder("/tmp/ordavin-bench-XXXXXX");
   unsetenv("ORDAVIN_DEV_ROOT");
-  setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
   int status = 0;
   {
     const ordavin::e2e::WebDriver driver;
-    const ordavin::e2e::Session session(driver, ORDAVIN_PROGRAM, {"--automation"});
-    for (int attempt = 0; attempt < 300; ++attempt) {
-      auto state = session.execute("return document.readyState");
-      if (state && *state == "complete") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const ordavin::e2e::Session session(driver, ordavin::e2e::program_path(), {"--automation"});
+    (void)ordavin::e2e::page_loaded(session);
     const auto result = session.execute_async(bench_script, Json::array({runs}));
     if (!result || result->contains("error")) {
       fmt::print(stderr, "the benchmark failed: {}\n", result ? result->dump() : result.error());

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "webdriver_client.hpp"
+#include "e2e/support/webdriver_client.hpp"
 
 namespace {
 

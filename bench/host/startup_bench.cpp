@@ -1,10 +1,6 @@
 // Start-up benchmark: the time from process start to the page's first script, for the host and
 // for a bare WebKitGTK window serving the same page from memory, several alternating runs each;
 // prints the medians and their ratio. Run under a display (xvfb-run -a).
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +9,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -26,27 +23,12 @@ long long now_us() {
 
 // Starts `program`, reads its "first-script {µs}" line and returns the microseconds since spawn.
 long long time_to_first_script(const std::string& program) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};  // NOLINT: posix_spawn's signature
+  const ordavin::testing::TempDir dir;
+  const ordavin::testing::OutputFiles output{dir.path() / "out", dir.path() / "err"};
   const long long start = now_us();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t got = 0;
-  while ((got = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  ordavin::testing::ChildProcess child({program}, output);
+  child.wait();
+  const std::string text = ordavin::testing::read_file(output.out);
   long long mark = 0;
   if (std::sscanf(text.c_str(), "first-script %lld", &mark) != 1) {
     throw std::runtime_error(program + " printed no first-script mark: " + text);

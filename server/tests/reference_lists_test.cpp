@@ -5,6 +5,7 @@
 
 #include "api_client.hpp"
 #include "catalog_file.hpp"
+#include "support/demo_users.hpp"
 
 namespace ordavin::server::testing {
 namespace {
@@ -106,21 +107,19 @@ TEST(CatalogSeed, RegistrableCatalogEntriesBecomeWasteTypes) {
 }
 
 TEST(DemoSeed, LoadsWithAUserPerRoleAndTheServiceWasteTypes) {
-  std::ifstream in(ORDAVIN_DEMO_SEED);
-  const json seed = json::parse(in);
   TempDir dir;
   std::set<std::string> roles;
   std::int64_t total = -1;
   for (int start = 0; start < 2; ++start) {
-    ServerProcess server(dir.path() / "data", ORDAVIN_DEMO_SEED);
+    ServerProcess server(dir.path() / "data", ordavin::testing::demo_seed_file());
     Api api(server.port());
     std::string token;
-    for (const auto& user : seed["users"]) {
+    for (const auto& user : ordavin::testing::demo_users()) {
       const Reply login =
-          api.post("auth/login", json{{"email", user["email"]}, {"password", user["password"]}});
-      ASSERT_EQ(login.status, 200) << user["email"];
-      EXPECT_EQ(login.body["role"], user["role"]);
-      roles.insert(user["role"].get<std::string>());
+          api.post("auth/login", json{{"email", user.email}, {"password", user.password}});
+      ASSERT_EQ(login.status, 200) << user.email;
+      EXPECT_EQ(login.body["role"], user.role);
+      roles.insert(user.role);
       token = login.body["access_token"];
     }
     const Reply types = api.get("core/waste-types?page_size=1000", token);

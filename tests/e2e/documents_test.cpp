@@ -1,24 +1,21 @@
 // Drives the real program through WebKitWebDriver to save, export and open documents, with the
 // file dialogs and the default-application launcher answered by a dialog script.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "run_support.hpp"
-#include "webdriver_client.hpp"
+#include "e2e/support/e2e_environment.hpp"
+#include "e2e/support/run_support.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path program = ORDAVIN_E2E_PROGRAM;
 
 Json bytes_of(std::string_view text) {
   Json bytes = Json::array();
@@ -26,42 +23,19 @@ Json bytes_of(std::string_view text) {
   return bytes;
 }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<Json> recorded(const fs::path& path) {
-  std::vector<Json> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
-  return lines;
-}
-
 class DocumentsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root = prepare_run_folder("/tmp/ordavin-e2e-documents-XXXXXX");
+    root = E2eEnvironment::root();
     fs::create_directories(root / "exports");
-    setenv("ORDAVIN_E2E_DIALOGS", (root / "dialogs.json").c_str(), 1);
-    unsetenv("ORDAVIN_DEV_ROOT");
-    write_script({{"save", {(root / "exports" / "Отчёт.xlsx").string()}},
-                  {"launch", {true, true}},
-                  {"record", (root / "dialogs.jsonl").string()}});
-    driver = std::make_unique<WebDriver>();
-    session = std::make_unique<Session>(*driver, program, std::vector<std::string>{"--automation"});
+    E2eEnvironment::set_dialog_script(
+        {{"save", {(root / "exports" / "Отчёт.xlsx").string()}}, {"launch", {true, true}}});
+    session = std::make_unique<Session>(E2eEnvironment::driver(), program_path(),
+                                        std::vector<std::string>{"--automation"});
     ASSERT_TRUE(page_loaded(*session)) << "the page never finished loading";
   }
 
-  static void TearDownTestSuite() {
-    session.reset();
-    driver.reset();
-    fs::remove_all(root);
-  }
-
-  static void write_script(const Json& script) {
-    std::ofstream(root / "dialogs.json") << script.dump();
-  }
+  static void TearDownTestSuite() { session.reset(); }
 
   static Json invoke(const std::string& command, const Json& args) {
     auto answer = invoke_command(*session, command, args);
@@ -70,7 +44,6 @@ class DocumentsTest : public ::testing::Test {
   }
 
   static inline fs::path root;
-  static inline std::unique_ptr<WebDriver> driver;
   static inline std::unique_ptr<Session> session;
 };
 
@@ -82,10 +55,10 @@ TEST_F(DocumentsTest, SavesAnActThenOpensItWithTheDefaultApplication) {
   const fs::path expected =
       root / "data" / "ru.ordavin.desktop" / "Ordavin" / "acts" / "Акт №1.doc";
   ASSERT_EQ(saved, Json({{"value", expected.string()}}));
-  EXPECT_EQ(read_text(expected), act);
+  EXPECT_EQ(testing::read_file(expected), act);
 
   EXPECT_EQ(invoke("open_document", {{"path", expected.string()}}), Json({{"value", nullptr}}));
-  const auto lines = recorded(root / "dialogs.jsonl");
+  const auto lines = E2eEnvironment::dialog_requests();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), Json({{"launch", expected.string()}}));
 }
@@ -96,13 +69,13 @@ TEST_F(DocumentsTest, ExportsAReportThroughTheSaveDialogThenCancels) {
       invoke("export_file_bytes", {{"filename", "Отчёт.XLSX"}, {"bytes", bytes_of(report)}});
   const fs::path chosen = root / "exports" / "Отчёт.xlsx";
   ASSERT_EQ(exported, Json({{"value", chosen.string()}}));
-  EXPECT_EQ(read_text(chosen), report);
+  EXPECT_EQ(testing::read_file(chosen), report);
 
   // The script has no second answer: the dialog is cancelled and nothing is written.
   EXPECT_EQ(invoke("export_file_bytes", {{"filename", "second.pdf"}, {"bytes", bytes_of("x")}}),
             Json({{"value", nullptr}}));
   std::vector<Json> saves;
-  for (const auto& line : recorded(root / "dialogs.jsonl")) {
+  for (const auto& line : E2eEnvironment::dialog_requests()) {
     if (line.value("dialog", "") == "save") saves.push_back(line);
   }
   ASSERT_EQ(saves.size(), 2U);
@@ -122,11 +95,11 @@ TEST_F(DocumentsTest, RefusesToOpenAStoredScriptAndReportsADeletedFile) {
       root / "data" / "ru.ordavin.desktop" / "Ordavin" / "documents" / "B-1_подтверждение.sh";
   ASSERT_EQ(stored, Json({{"value", copy.string()}}));
 
-  const std::size_t launches_before = recorded(root / "dialogs.jsonl").size();
+  const std::size_t launches_before = E2eEnvironment::dialog_requests().size();
   const Json refused = invoke("open_document", {{"path", copy.string()}});
   ASSERT_TRUE(refused.contains("error")) << refused.dump();
   EXPECT_TRUE(refused["error"].get<std::string>().starts_with("Не удалось открыть файл: "));
-  EXPECT_EQ(recorded(root / "dialogs.jsonl").size(), launches_before);
+  EXPECT_EQ(E2eEnvironment::dialog_requests().size(), launches_before);
 
   fs::remove(copy);
   EXPECT_EQ(invoke("open_document", {{"path", copy.string()}}),

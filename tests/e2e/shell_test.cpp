@@ -3,25 +3,19 @@
 // the header's search box and leaving the program. Each run saves screenshots outside the
 // repository and prints where.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "program_page.hpp"
-#include "reference_server.hpp"
-#include "run_support.hpp"
-#include "webdriver_client.hpp"
+#include "e2e/support/e2e_environment.hpp"
+#include "e2e/support/run_support.hpp"
+#include "support/demo_users.hpp"
 
 namespace ordavin::e2e {
 namespace {
@@ -29,11 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Set by the build: the program wrapped so that its exit status lands in ORDAVIN_E2E_EXIT_FILE,
-// the reference server and its demo seed.
-const fs::path program = ORDAVIN_E2E_PROGRAM;
-const fs::path server_binary = ORDAVIN_SERVER_BINARY;
-const fs::path demo_seed = ORDAVIN_DEMO_SEED;
+using testing::demo_user;
+using testing::demo_users;
+using testing::DemoUser;
+
+// Set by the build: the full catalog file that ships beside the program.
 const fs::path full_catalog_file = ORDAVIN_FULL_CATALOG;
 
 constexpr const char* unreachable_text = "Сервер недоступен — проверьте подключение к интернету";
@@ -54,80 +48,8 @@ std::size_t count_catalog_records() {
 
 const std::size_t full_catalog_size = count_catalog_records();
 
-fs::path artifacts_folder() {
-  if (const char* chosen = std::getenv("ORDAVIN_ARTIFACTS"); chosen && *chosen) return chosen;
-  const std::time_t now = std::time(nullptr);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-  return fs::temp_directory_path() / "ordavin-artifacts" / stamp;
-}
-
-class ShellEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // Local storage, caches and the server's data go to a fresh folder, never the user's.
-    root = prepare_run_folder("/tmp/ordavin-shell-e2e-XXXXXX");
-    // The program reaches the server of this run; the driver passes its environment on.
-    const int port = free_port();
-    server = std::make_unique<ReferenceServer>(server_binary, demo_seed, root / "server", port);
-    setenv("ORDAVIN_E2E_API_BASE_URL", server->base_url().c_str(), 1);
-    artifacts = artifacts_folder();
-    driver = std::make_unique<WebDriver>();
-  }
-  void TearDown() override {
-    driver.reset();
-    server.reset();
-    // The wrapper of the last run writes its exit status after the driver has ended the program.
-    std::this_thread::sleep_for(1s);
-    fs::remove_all(root);
-    std::cout << "Screenshots of this run: " << artifacts.string() << "\n";
-  }
-
-  static inline fs::path root;
-  static inline fs::path artifacts;
-  static inline std::unique_ptr<WebDriver> driver;
-  static inline std::unique_ptr<ReferenceServer> server;
-};
-
-struct DemoUser {
-  std::string email;
-  std::string password;
-  std::string full_name;
-  std::string role;
-};
-
-std::vector<DemoUser> demo_users() {
-  std::ifstream in(demo_seed);
-  const Json seed = Json::parse(in);
-  std::vector<DemoUser> users;
-  for (const Json& user : seed.at("users")) {
-    users.push_back({user.at("email"), user.at("password"), user.at("full_name"), user.at("role")});
-  }
-  return users;
-}
-
-DemoUser demo_user(const std::string& role) {
-  for (auto& user : demo_users()) {
-    if (user.role == role) return user;
-  }
-  throw std::runtime_error("no demo user with the role " + role);
-}
-
-// One run of the program, ended when the object goes.
-struct Program {
-  Program() : session(*ShellEnvironment::driver, program, {"--automation"}), page(session) {}
-  Session session;
-  ProgramPage page;
-};
-
-class Shell : public ::testing::Test {
+class Shell : public E2eTest {
  protected:
-  void SetUp() override { ShellEnvironment::server->start(); }
-
-  static void shoot(const ProgramPage& page, const std::string& name) {
-    page.screenshot(ShellEnvironment::artifacts, name);
-  }
-
   // Sets the theme through the login screen's toggle.
   static void choose_theme_on_login(const ProgramPage& page, const std::string& theme) {
     ASSERT_TRUE(page.wait_until("document.querySelector('[data-screen=login]')"));
@@ -174,26 +96,26 @@ class Shell : public ::testing::Test {
 };
 
 TEST(ServerDownAtStart, SplashSaysUnreachableAndTheLoginScreenStillFollows) {
-  ShellEnvironment::server->stop();
-  const Program run;
+  E2eEnvironment::server().stop();
+  const ProgramRun run;
   ASSERT_TRUE(
       run.page.wait_until("document.querySelector('[data-testid=splash-status]')"
                           ".textContent === " +
                           Json(unreachable_text).dump()));
-  run.page.screenshot(ShellEnvironment::artifacts, "splash-server-down");
+  run.shoot("splash-server-down");
   ASSERT_TRUE(run.page.wait_until("document.querySelector('[data-screen=login]')"));
   EXPECT_TRUE(run.page.js("return !document.querySelector('button[type=submit]').disabled"));
 }
 
 TEST_F(Shell, SplashSaysTheSystemIsAvailableThenShowsTheLoginScreen) {
-  const Program run;
+  const ProgramRun run;
   ASSERT_TRUE(run.page.wait_until(
       "document.querySelector('[data-testid=splash-status]').textContent === 'Система доступна'"));
-  shoot(run.page, "splash");
+  run.shoot("splash");
   choose_theme_on_login(run.page, "light");
-  shoot(run.page, "login-light");
+  run.shoot("login-light");
   choose_theme_on_login(run.page, "dark");
-  shoot(run.page, "login-dark");
+  run.shoot("login-dark");
   choose_theme_on_login(run.page, "light");
 }
 
@@ -207,9 +129,9 @@ TEST_F(Shell, EachRoleSeesExactlyItsTabsInOrderWithTheFirstActive) {
         "Технологии переработки"}},
       {"admin", {"Обзор", "Партии", "Отчёты", "Справочник ФККО", "Технологии переработки"}},
   };
-  const auto users = demo_users();
+  const auto& users = demo_users();
   ASSERT_EQ(users.size(), expected.size());
-  const Program run;
+  const ProgramRun run;
   for (const DemoUser& user : users) {
     SCOPED_TRACE(user.role);
     run.page.sign_in_to_main(user.email, user.password);
@@ -236,7 +158,7 @@ TEST_F(Shell, WrongPasswordAndBlankInputsKeepTheLoginScreenWithTheirText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("login \"" + c.login + "\", password \"" + c.password + "\"");
-    const Program run;
+    const ProgramRun run;
     run.page.sign_in(c.login, c.password);
     ASSERT_TRUE(run.page.wait_until("document.querySelector('[role=alert]')"));
     EXPECT_EQ(run.page.text(run.page.find("[role=alert]")), c.text);
@@ -246,11 +168,11 @@ TEST_F(Shell, WrongPasswordAndBlankInputsKeepTheLoginScreenWithTheirText) {
 
 TEST_F(Shell, ThemeChosenOnTheLoginScreenIsInForceAfterARestart) {
   {
-    const Program run;
+    const ProgramRun run;
     choose_theme_on_login(run.page, "dark");
   }
   {
-    const Program run;
+    const ProgramRun run;
     // The page's head script applies the stored theme before the interface draws.
     ASSERT_TRUE(run.page.wait_until("document.readyState === 'complete'"));
     EXPECT_EQ(run.page.js("return document.documentElement.dataset.theme"), "dark");
@@ -259,34 +181,34 @@ TEST_F(Shell, ThemeChosenOnTheLoginScreenIsInForceAfterARestart) {
     // A stored value other than "dark" or "light" gives the light theme at the next start.
     run.page.js("localStorage.setItem('ordavin.theme', 'sepia')");
   }
-  const Program run;
+  const ProgramRun run;
   ASSERT_TRUE(run.page.wait_until("document.readyState === 'complete'"));
   EXPECT_EQ(run.page.js("return document.documentElement.dataset.theme"), "light");
 }
 
 TEST_F(Shell, FooterTurnsRedWhenTheServerStopsAndGreenWhenItReturns) {
   const DemoUser admin = demo_user("admin");
-  const Program run;
+  const ProgramRun run;
   run.page.sign_in_to_main(admin.email, admin.password);
   const std::string footer = "document.querySelector('.main-footer').textContent";
   const std::string dot = "document.querySelector('.connection-dot').dataset.online";
   EXPECT_TRUE(run.page.wait_until(footer + " === 'Система онлайн' && " + dot + " === 'true'"));
 
   // The connection check runs every 30 s: allow a little more than one period each way.
-  ShellEnvironment::server->stop();
+  E2eEnvironment::server().stop();
   EXPECT_TRUE(
       run.page.wait_until(footer + " === 'Нет связи с сервером' && " + dot + " === 'false'", 45s));
-  ShellEnvironment::server->start();
+  E2eEnvironment::server().start();
   EXPECT_TRUE(run.page.wait_until(footer + " === 'Система онлайн' && " + dot + " === 'true'", 45s));
 }
 
 TEST_F(Shell, CatalogBrowserCountsLimitsAOneLetterQueryAndScrollsALongList) {
   const DemoUser chief = demo_user("chief");
-  const Program run;
+  const ProgramRun run;
   run.page.sign_in_to_main(chief.email, chief.password);
   run.page.open_tab("Справочник ФККО");
   wait_for_full_catalog(run.page, "Справочник ФККО");
-  shoot(run.page, "catalog-browser-light");
+  run.shoot("catalog-browser-light");
 
   search_catalog(run.page, "о");
   std::smatch counts;
@@ -320,7 +242,7 @@ TEST_F(Shell, CatalogBrowserCountsLimitsAOneLetterQueryAndScrollsALongList) {
           .get<int>();
   EXPECT_GT(built, 0);
   EXPECT_LT(built, 60);
-  shoot(run.page, "catalog-browser-scrolled");
+  run.shoot("catalog-browser-scrolled");
 
   // A new query starts again from the top.
   run.page.type(run.page.find("[data-active=true] " + std::string(catalog_search)), "отходы");
@@ -330,7 +252,7 @@ TEST_F(Shell, CatalogBrowserCountsLimitsAOneLetterQueryAndScrollsALongList) {
 
 TEST_F(Shell, RecyclingPanelKeepsASelectionThatANewQueryExcludes) {
   const DemoUser ecologist = demo_user("ecologist");
-  const Program run;
+  const ProgramRun run;
   run.page.sign_in_to_main(ecologist.email, ecologist.password);
   run.page.open_tab("Технологии переработки");
   wait_for_full_catalog(run.page, "Технологии переработки");
@@ -350,7 +272,7 @@ TEST_F(Shell, RecyclingPanelKeepsASelectionThatANewQueryExcludes) {
       "return [...document.querySelectorAll('.recycling-block p')].map((p) => p.textContent)");
   ASSERT_EQ(blocks.size(), 2U);
   for (const Json& block : blocks) EXPECT_NE(block, "—");
-  shoot(run.page, "recycling-panel-light");
+  run.shoot("recycling-panel-light");
 
   search_catalog(run.page, "шлак");
   EXPECT_EQ(run.page.js("return document.querySelector('[data-active=true] "
@@ -360,13 +282,13 @@ TEST_F(Shell, RecyclingPanelKeepsASelectionThatANewQueryExcludes) {
   EXPECT_EQ(run.page.js("return " + panel_title), heading);
   toggle_theme_in_header(run.page);
   ASSERT_TRUE(run.page.wait_until("document.documentElement.dataset.theme === 'dark'"));
-  shoot(run.page, "recycling-panel-dark");
+  run.shoot("recycling-panel-dark");
   toggle_theme_in_header(run.page);
 }
 
 TEST_F(Shell, SearchBoxIsKeptAcrossTabSwitchesAndClearedBySignOut) {
   const DemoUser chief = demo_user("chief");
-  const Program run;
+  const ProgramRun run;
   run.page.sign_in_to_main(chief.email, chief.password);
   EXPECT_FALSE(
       run.page.js(std::string("return !!document.querySelector(\"") + batch_search + "\")"));
@@ -393,7 +315,7 @@ TEST_F(Shell, SearchBoxIsKeptAcrossTabSwitchesAndClearedBySignOut) {
 
 TEST_F(Shell, MainLayoutInBothThemesAtTheSmallestAndAFullHdWindow) {
   const DemoUser ecologist = demo_user("ecologist");
-  const Program run;
+  const ProgramRun run;
   run.page.sign_in_to_main(ecologist.email, ecologist.password);
   for (const auto& [width, height] :
        {std::pair{1100, 700}, std::pair{1400, 900}, std::pair{1920, 1080}}) {
@@ -406,26 +328,26 @@ TEST_F(Shell, MainLayoutInBothThemesAtTheSmallestAndAFullHdWindow) {
       ASSERT_TRUE(
           run.page.wait_until("document.documentElement.dataset.theme === '" + theme + "'"));
       run.page.open_tab("Партии");
-      shoot(run.page, "main-" + theme + "-" + size);
+      run.shoot("main-" + theme + "-" + size);
       run.page.open_tab("Справочник ФККО");
       wait_for_full_catalog(run.page, "Справочник ФККО");
-      shoot(run.page, "catalog-browser-" + theme + "-" + size);
+      run.shoot("catalog-browser-" + theme + "-" + size);
       run.page.open_tab("Технологии переработки");
       wait_for_full_catalog(run.page, "Технологии переработки");
       const std::string row = "[data-active=true] tr.fkko-virtual-row:nth-child(3) td:nth-child(2)";
       run.page.click(run.page.find(row));
       ASSERT_TRUE(run.page.wait_until("document.querySelector('.recycling-panel-title')"));
-      shoot(run.page, "recycling-" + theme + "-" + size);
+      run.shoot("recycling-" + theme + "-" + size);
     }
   }
   toggle_theme_in_header(run.page);
 }
 
 TEST(Exit, ExitButtonEndsTheProgramWithExitCodeZero) {
-  const fs::path status_file = ShellEnvironment::root / "exit-status";
+  const fs::path status_file = E2eEnvironment::exit_status_file();
   fs::remove(status_file);
   {
-    const Program run;
+    const ProgramRun run;
     ASSERT_TRUE(run.page.wait_until("document.querySelector('[data-screen=login]')"));
     // The click's own answer may be lost: the program ends while the driver waits for it.
     (void)run.session.call("POST", "/element/" + run.page.button("Выйти из программы") + "/click");
@@ -435,9 +357,3 @@ TEST(Exit, ExitButtonEndsTheProgramWithExitCodeZero) {
 
 }  // namespace
 }  // namespace ordavin::e2e
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new ordavin::e2e::ShellEnvironment);
-  return RUN_ALL_TESTS();
-}

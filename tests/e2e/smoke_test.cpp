@@ -5,38 +5,19 @@
 #include <filesystem>
 #include <memory>
 
-#include "../host/http_test_server.hpp"
-#include "run_support.hpp"
-#include "webdriver_client.hpp"
+#include "e2e/support/e2e_environment.hpp"
+#include "e2e/support/run_support.hpp"
+#include "support/http_test_server.hpp"
 
 namespace ordavin::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Set by the build: a wrapper that runs the program and writes its exit status to the file
-// named in ORDAVIN_E2E_EXIT_FILE.
-const fs::path program = ORDAVIN_E2E_PROGRAM;
-
-class ProgramEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    root = prepare_run_folder("/tmp/ordavin-e2e-XXXXXX");
-    driver = std::make_unique<WebDriver>();
-  }
-  void TearDown() override {
-    driver.reset();
-    fs::remove_all(root);
-  }
-
-  static inline fs::path root;
-  static inline std::unique_ptr<WebDriver> driver;
-};
-
 class ProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    session = std::make_unique<Session>(*ProgramEnvironment::driver, program,
+    session = std::make_unique<Session>(E2eEnvironment::driver(), program_path(),
                                         std::vector<std::string>{"--automation"});
     ASSERT_TRUE(page_loaded(*session));
   }
@@ -140,13 +121,13 @@ TEST_F(ProgramTest, ApiRequestReachesARealServerAndComesBack) {
 
 TEST(LocalStorage, SurvivesARestartAndTheSavedThemeIsAppliedBeforeTheScript) {
   {
-    const Session first(*ProgramEnvironment::driver, program, {"--automation"});
+    const Session first(E2eEnvironment::driver(), program_path(), {"--automation"});
     ASSERT_TRUE(first.execute("localStorage.setItem('ordavin.theme', 'dark')").has_value());
     // Leave through the program's own exit, as a user does, so the store is written out.
     (void)first.execute_async(
         "window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });");
   }
-  const Session second(*ProgramEnvironment::driver, program, {"--automation"});
+  const Session second(E2eEnvironment::driver(), program_path(), {"--automation"});
   ASSERT_TRUE(page_loaded(second));
   const auto theme = second.execute(
       "return [localStorage.getItem('ordavin.theme'), document.documentElement.dataset.theme]");
@@ -156,10 +137,10 @@ TEST(LocalStorage, SurvivesARestartAndTheSavedThemeIsAppliedBeforeTheScript) {
 }
 
 TEST(ExitApp, EndsTheProgramWithExitCodeZero) {
-  const fs::path status_file = ProgramEnvironment::root / "exit-status";
+  const fs::path status_file = E2eEnvironment::exit_status_file();
   fs::remove(status_file);
   {
-    const Session session(*ProgramEnvironment::driver, program, {"--automation"});
+    const Session session(E2eEnvironment::driver(), program_path(), {"--automation"});
     // The call never settles: the program ends while it is pending.
     (void)session.execute_async(R"(
       window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });
@@ -170,9 +151,3 @@ TEST(ExitApp, EndsTheProgramWithExitCodeZero) {
 
 }  // namespace
 }  // namespace ordavin::e2e
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new ordavin::e2e::ProgramEnvironment);
-  return RUN_ALL_TESTS();
-}

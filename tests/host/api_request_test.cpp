@@ -5,7 +5,7 @@
 
 #include "command_dispatcher.hpp"
 #include "fake_platform.hpp"
-#include "http_test_server.hpp"
+#include "support/http_test_server.hpp"
 #include "transport.hpp"
 
 namespace ordavin {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fake_platform.hpp"
 #include "file_io.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "fake_platform.hpp"
 #include "file_io.hpp"
-#include "scoped_env.hpp"
-#include "temp_dir.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "file_io.hpp"
-#include "multipart_server.hpp"
-#include "scoped_env.hpp"
-#include "temp_dir.hpp"
+#include "support/multipart_server.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin {
 namespace {

@@ -1,4 +1,4 @@
-#include "http_test_server.hpp"
+#include "support/http_test_server.hpp"
 
 #include <arpa/inet.h>
 #include <fmt/core.h>

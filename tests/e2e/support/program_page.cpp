@@ -1,4 +1,4 @@
-#include "program_page.hpp"
+#include "e2e/support/program_page.hpp"
 
 #include <fstream>
 #include <stdexcept>

@@ -9,27 +9,22 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "program_page.hpp"
-#include "reference_server.hpp"
-#include "run_support.hpp"
-#include "webdriver_client.hpp"
+#include "e2e/support/program_page.hpp"
+#include "e2e/support/run_support.hpp"
+#include "support/demo_users.hpp"
+#include "support/reference_server.hpp"
 
 namespace ordavin::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const fs::path program = ORDAVIN_E2E_PROGRAM;
-const fs::path server_binary = ORDAVIN_SERVER_BINARY;
-const fs::path demo_seed = ORDAVIN_DEMO_SEED;
 
 constexpr int startup_runs = 5;
 constexpr double splash_pause_ms = 1200;
@@ -77,21 +72,12 @@ double epoch_ms() {
       .count();
 }
 
-Json demo_user(const std::string& role) {
-  std::ifstream in(demo_seed);
-  const Json seed = Json::parse(in);
-  for (const Json& user : seed.at("users")) {
-    if (user.at("role") == role) return user;
-  }
-  throw std::runtime_error("no demo user with the role " + role);
-}
-
 void startup(const WebDriver& driver) {
   std::vector<double> login_ready;
   std::vector<double> page_start;
   for (int run = 0; run < startup_runs; ++run) {
     const double launched = epoch_ms();
-    const Session session(driver, program, {"--automation"});
+    const Session session(driver, program_path(), {"--automation"});
     const ProgramPage page(session);
     if (!page.wait_until("performance.getEntriesByName('ordavin:login-ready').length > 0")) {
       throw std::runtime_error("the login screen did not come");
@@ -138,10 +124,10 @@ std::vector<double> type_queries(const ProgramPage& page, const std::string& fie
 }
 
 void keystrokes(const WebDriver& driver) {
-  const Session session(driver, program, {"--automation"});
+  const Session session(driver, program_path(), {"--automation"});
   const ProgramPage page(session);
-  const Json chief = demo_user("chief");
-  page.sign_in(chief.at("email"), chief.at("password"));
+  const testing::DemoUser& chief = testing::demo_user("chief");
+  page.sign_in(chief.email, chief.password);
   if (!page.wait_until("document.querySelector('[data-screen=main]')")) {
     throw std::runtime_error("sign-in failed");
   }
@@ -195,7 +181,8 @@ int main() {
   const fs::path root = prepare_run_folder("/tmp/ordavin-shell-bench-XXXXXX");
   int status = 0;
   try {
-    ReferenceServer server(server_binary, demo_seed, root / "server", free_port());
+    ordavin::testing::ReferenceServer server(root / "server", ordavin::testing::demo_seed_file(),
+                                             ordavin::testing::free_port());
     setenv("ORDAVIN_E2E_API_BASE_URL", server.base_url().c_str(), 1);
     server.start();
     const WebDriver driver;

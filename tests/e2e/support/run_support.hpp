@@ -5,9 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "webdriver_client.hpp"
+#include "e2e/support/webdriver_client.hpp"
 
 namespace ordavin::e2e {
+
+// The end-to-end variant of the program, wrapped so that its exit status lands in the file named
+// by ORDAVIN_E2E_EXIT_FILE.
+std::filesystem::path program_path();
 
 // Makes a fresh folder from `pattern` (ending in XXXXXX) and points the program's local storage,
 // caches and exit-status file into it, so a run never touches the user's own data. The sanitizer

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "webdriver_client.hpp"
+#include "e2e/support/webdriver_client.hpp"
 
 namespace ordavin::e2e {
 

@@ -1,34 +1,16 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <expected>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
+
 namespace ordavin::e2e {
 
 using Json = nlohmann::json;
-
-// A child process started with its own argument list and ended (SIGTERM, then waited for) when
-// the owner goes.
-class ChildProcess {
- public:
-  explicit ChildProcess(const std::vector<std::string>& argv);
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  ChildProcess(ChildProcess&&) = delete;
-  ChildProcess& operator=(ChildProcess&&) = delete;
-  ~ChildProcess();
-
- private:
-  pid_t m_pid = -1;
-};
-
-// A free TCP port on 127.0.0.1, found by binding port 0.
-int free_port();
 
 // WebKitWebDriver on a free port, started in the constructor and stopped in the destructor.
 class WebDriver {
@@ -41,7 +23,7 @@ class WebDriver {
 
  private:
   int m_port;
-  ChildProcess m_process;
+  testing::ChildProcess m_process;
 };
 
 // A WebDriver session driving the program: created with the program as its browser, deleted

@@ -1,20 +1,11 @@
-#include "webdriver_client.hpp"
+#include "e2e/support/webdriver_client.hpp"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace ordavin::e2e {
 namespace {
@@ -57,42 +48,8 @@ std::expected<std::pair<long, std::string>, std::string> http(const std::string&
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& arg : argv)
-    args.push_back(const_cast<char*>(
-        arg.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast): posix_spawn's signature
-  args.push_back(nullptr);
-  if (posix_spawnp(&m_pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-    throw std::runtime_error("cannot start " + argv.front());
-  }
-}
-
-ChildProcess::~ChildProcess() {
-  if (m_pid <= 0) return;
-  ::kill(m_pid, SIGTERM);
-  int status = 0;
-  ::waitpid(m_pid, &status, 0);
-}
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  auto* raw = reinterpret_cast<sockaddr*>(&address);
-  if (::bind(fd, raw, size) != 0 || ::getsockname(fd, raw, &size) != 0) {
-    ::close(fd);
-    throw std::runtime_error("no free port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 WebDriver::WebDriver()
-    : m_port(free_port()),
+    : m_port(testing::free_port()),
       m_process({"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(m_port)}) {
   // Wait until the driver answers; it binds its port shortly after starting.
   for (int attempt = 0; attempt < 200; ++attempt) {

@@ -1,4 +1,4 @@
-#include "run_support.hpp"
+#include "e2e/support/run_support.hpp"
 
 #include <stdlib.h>
 
@@ -22,6 +22,10 @@ constexpr const char* invoke_script = R"(
 )";
 
 }  // namespace
+
+fs::path program_path() {
+  return ORDAVIN_E2E_PROGRAM;
+}
 
 fs::path prepare_run_folder(std::string pattern) {
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);

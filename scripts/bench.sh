@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The project's benchmark command: builds the end-to-end variant with optimisation in build/bench
+# and runs every benchmark, which print figures and assert nothing. The program's benchmarks run
+# under a full-HD Xvfb screen. To add one: register it with ordavin_add_benchmark (it is then
+# built by the target ordavin_benchmarks) and append a `run` line below.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh >/dev/null
+
+build=build/bench
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORDAVIN_E2E=ON \
+  "${launcher[@]}" >/dev/null
+nice -n 10 cmake --build "$build" --target ordavin_benchmarks -j2
+
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+status=0
+# Runs one benchmark with a heading; a failed one is reported and the others still run.
+run() {
+  local title=$1
+  shift
+  echo
+  echo "== $title"
+  "$@" || { echo "!! $title failed (exit $?)"; status=1; }
+}
+
+run "Catalog load (file services)" "$build/bench/file_services/ordavin_catalog_load_bench"
+run "Catalog through the bridge" "${xvfb[@]}" "$build/bench/file_services/ordavin_catalog_bridge_bench"
+run "Start-up: host against a bare web view" "${xvfb[@]}" "$build/bench/host/ordavin_startup_bench" \
+  "$build/src/ordavin" "$build/bench/host/ordavin_bare_webview" 7
+run "Bridge round trips" "${xvfb[@]}" "$build/bench/host/ordavin_bridge_bench" "$build/src/ordavin"
+run "Shell: launch and catalog keystrokes" "${xvfb[@]}" "$build/bench/e2e/ordavin_shell_bench"
+run "Interface: catalog model" bash -c "cd ui && npm run --silent bench"
+run "Accounting server under load" server/bench/run_bench.sh 2000 5 8
+
+exit "$status"
