@@ -218,11 +218,11 @@ TEST_F(Shell, CatalogBrowserCountsLimitsAOneLetterQueryAndScrollsALongList) {
   EXPECT_GT(shown, 0);
   EXPECT_LE(shown, 80);
   EXPECT_EQ(std::stoul(counts[2]), full_catalog_size);
-  // Every row drawn starts with the letter in its name, production or process (the code
-  // columns hold digits only).
+  // Entries whose name holds a word starting with the letter come first, and the catalog has
+  // more than 80 of them: every row drawn has one (the code columns hold digits only).
   const Json rows = run.page.js(R"(
     return [...document.querySelectorAll('[data-active=true] tr.fkko-virtual-row')].map((row) =>
-      [...row.cells].slice(1, 4).some((cell) => cell.textContent.toLowerCase().startsWith('о')));
+      /(^|[^\p{L}\p{N}])о/u.test(row.cells[1].textContent.toLowerCase()));
   )");
   EXPECT_FALSE(rows.empty());
   EXPECT_LE(rows.size(), 80U);

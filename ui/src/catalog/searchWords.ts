@@ -41,12 +41,20 @@ export function wordsOf(text: string): string[] {
   return words;
 }
 
-/** Where each word of a text stands, for drawing matched words. */
-export function wordSpans(text: string): { start: number; end: number }[] {
-  return [...text.matchAll(WORD)].map((match) => ({
-    start: match.index,
-    end: match.index + match[0].length,
-  }));
+/**
+ * Where the words of a text that start with one of the terms stand, for drawing them marked.
+ * The terms are normalized word starts, as the search reports them.
+ */
+export function matchedSpans(
+  text: string,
+  terms: readonly string[],
+): { start: number; end: number }[] {
+  const normalized = normalize(text);
+  // A letter whose lower case is longer would move the positions: mark nothing then.
+  if (terms.length === 0 || normalized.length !== text.length) return [];
+  return [...normalized.matchAll(WORD)]
+    .filter((match) => terms.some((term) => match[0].startsWith(term)))
+    .map((match) => ({ start: match.index, end: match.index + match[0].length }));
 }
 
 /**

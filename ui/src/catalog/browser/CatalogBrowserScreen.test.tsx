@@ -78,7 +78,10 @@ async function renderBrowser(
 }
 
 function rowOf(name: string) {
-  return screen.getByText(name, { selector: ".catalog-cell" }).closest("tr")!;
+  // A name may be split by the marks of matched words.
+  return screen
+    .getByText((_, element) => element?.textContent === name, { selector: ".catalog-cell" })
+    .closest("tr")!;
 }
 
 function cellTexts(row: HTMLElement) {
@@ -127,10 +130,44 @@ describe("CatalogBrowserScreen", () => {
     await renderBrowser("reference", [GROUP, SLUDGE, ASH, ...MANY]);
     await user.type(screen.getByPlaceholderText("Поиск по коду ФККО или названию..."), "о");
     expect(await screen.findByText("Справочник ФККО (80 из 153)")).toBeInTheDocument();
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "Найдено 153, показаны первые 80: уточните запрос",
+    );
 
     await user.click(screen.getByRole("button", { name: "Сброс" }));
     expect(await screen.findByText("Справочник ФККО (153 из 153)")).toBeInTheDocument();
     expect(screen.getByPlaceholderText("Поиск по коду ФККО или названию...")).toHaveValue("");
+  });
+
+  it("keeps the table to the class of the pressed chip until it is pressed again or reset", async () => {
+    const user = userEvent.setup();
+    await renderBrowser("reference", [GROUP, SLUDGE, ASH, BARE]);
+    const third = screen.getByRole("button", { name: "III" });
+    await user.click(third);
+    expect(third).toHaveAttribute("aria-pressed", "true");
+    expect(await screen.findByText("Справочник ФККО (1 из 4)")).toBeInTheDocument();
+    expect(rowOf(BARE.name)).toBeInTheDocument();
+
+    await user.click(third);
+    expect(await screen.findByText("Справочник ФККО (4 из 4)")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "IV" }));
+    await user.type(screen.getByPlaceholderText("Поиск по коду ФККО или названию..."), "зола");
+    expect(await screen.findByText("Справочник ФККО (1 из 4)")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Сброс" }));
+    expect(await screen.findByText("Справочник ФККО (4 из 4)")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "IV" })).toHaveAttribute("aria-pressed", "false");
+  });
+
+  it("says when the query was read in the other layout, and marks the matched words", async () => {
+    const user = userEvent.setup();
+    await renderBrowser("reference", [GROUP, SLUDGE, ASH]);
+    await user.type(screen.getByPlaceholderText("Поиск по коду ФККО или названию..."), "ikfv");
+    expect(await screen.findByText("Справочник ФККО (1 из 3)")).toBeInTheDocument();
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "Раскладка клавиатуры исправлена: показаны результаты для «шлам»",
+    );
+    const marked = rowOf(SLUDGE.name).querySelectorAll("mark");
+    expect([...marked].map((mark) => mark.textContent)).toEqual(["Шлам"]);
   });
 
   it("builds only the rows near the visible part of a long list", async () => {

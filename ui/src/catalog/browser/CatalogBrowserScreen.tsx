@@ -5,9 +5,10 @@ import { Skeleton } from "../../foundation/widgets/Skeleton";
 import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
 import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { loadCatalog } from "../catalogModel";
-import { searchCatalog } from "../catalogSearch";
+import { findInCatalog, type SearchOutcome } from "../catalogSearch";
 import type { FkkoEntry } from "../fkkoEntry";
 import { CATALOG_COLUMNS, CatalogRow } from "./CatalogRow";
+import { HazardClassChips } from "./HazardClassChips";
 import { RecyclingPanel } from "./RecyclingPanel";
 
 export type CatalogBrowserMode = "reference" | "recycling";
@@ -36,17 +37,22 @@ export function CatalogBrowserScreen({
 }: CatalogBrowserScreenProps) {
   const { data, loading, refreshing, error } = useDataLoader(load, [refreshCounter], isActive);
   const [query, setQuery] = useState("");
+  const [hazardClass, setHazardClass] = useState<number | null>(null);
   const [selected, setSelected] = useState<FkkoEntry | null>(null);
   const deferredQuery = useDeferredValue(query);
   const scrollRef = useRef<HTMLDivElement>(null);
 
   const entries = useMemo(() => data ?? [], [data]);
-  const rows = useMemo(() => searchCatalog(entries, deferredQuery), [entries, deferredQuery]);
+  const outcome = useMemo(
+    () => findInCatalog(entries, deferredQuery, { hazardClass }),
+    [entries, deferredQuery, hazardClass],
+  );
+  const { rows, terms } = outcome;
 
-  // A new query shows its results from the first row.
+  // A new query or class shows its results from the first row.
   useLayoutEffect(() => {
     if (scrollRef.current) scrollRef.current.scrollTop = 0;
-  }, [deferredQuery]);
+  }, [deferredQuery, hazardClass]);
 
   // The arrow keys move the selection through the rows shown: the row is scrolled into view,
   // built by the virtual body on the next frames, and then given the focus.
@@ -82,12 +88,13 @@ export function CatalogBrowserScreen({
           <CatalogRow
             key={entry.id}
             entry={entry}
+            terms={terms}
             selected={entry.id === selected?.id}
             onSelect={setSelected}
             onStep={stepSelection}
           />
         )),
-    [rows, selected, stepSelection],
+    [rows, terms, selected, stepSelection],
   );
 
   if (loading) {
@@ -119,8 +126,15 @@ export function CatalogBrowserScreen({
               value={query}
               onChange={(event) => setQuery(event.target.value)}
             />
-            <ResetButton onClick={() => setQuery("")} />
+            <ResetButton
+              onClick={() => {
+                setQuery("");
+                setHazardClass(null);
+              }}
+            />
+            <HazardClassChips value={hazardClass} onChange={setHazardClass} />
           </div>
+          <SearchNotice outcome={outcome} />
         </div>
         <div className="catalog-table-scroll" ref={scrollRef} data-query={deferredQuery}>
           <table className="table-ref catalog-table">
@@ -155,5 +169,25 @@ export function CatalogBrowserScreen({
       </Card>
       {mode === "recycling" && selected && <RecyclingPanel entry={selected} />}
     </div>
+  );
+}
+
+/** What the user should know about how the rows were found, and how many were left out. */
+function SearchNotice({ outcome }: { outcome: SearchOutcome<FkkoEntry> }) {
+  const lines: string[] = [];
+  if (outcome.switchedQuery !== null) {
+    lines.push(
+      `Раскладка клавиатуры исправлена: показаны результаты для «${outcome.switchedQuery}»`,
+    );
+  }
+  if (outcome.typoForgiven) lines.push("Точных совпадений нет, показаны похожие слова");
+  if (outcome.total > outcome.rows.length) {
+    lines.push(`Найдено ${outcome.total}, показаны первые ${outcome.rows.length}: уточните запрос`);
+  }
+  if (lines.length === 0) return null;
+  return (
+    <p className="catalog-notice" role="status">
+      {lines.join(". ")}
+    </p>
   );
 }

@@ -1,6 +1,7 @@
 import { memo, type ReactNode } from "react";
 import { criterionText, hazardClassNumeral } from "../../foundation/vocabulary";
 import type { FkkoEntry } from "../fkkoEntry";
+import { MatchedText } from "./MatchedText";
 
 /** An empty or absent text is shown as a dash. */
 export function orDash(text: string | null | undefined): string {
@@ -14,6 +15,8 @@ interface Column {
   className?: string;
   /** How the text is drawn, when not as it is. */
   draw?: (text: string) => ReactNode;
+  /** Whether the words that the search matched are marked in it. */
+  marksMatches?: boolean;
 }
 
 /**
@@ -39,7 +42,12 @@ export const CATALOG_COLUMNS: readonly Column[] = [
     className: "catalog-code",
     draw: drawCode,
   },
-  { header: "Наименование вида отхода", width: "19%", cell: (e) => orDash(e.name) },
+  {
+    header: "Наименование вида отхода",
+    width: "19%",
+    cell: (e) => orDash(e.name),
+    marksMatches: true,
+  },
   { header: "Производство", width: "12%", cell: (e) => orDash(e.production) },
   { header: "Процесс", width: "12%", cell: (e) => orDash(e.process) },
   {
@@ -54,6 +62,8 @@ export const CATALOG_COLUMNS: readonly Column[] = [
 
 interface CatalogRowProps {
   entry: FkkoEntry;
+  /** Word starts that the search matched, marked in the name. */
+  terms: readonly string[];
   selected: boolean;
   onSelect: (entry: FkkoEntry) => void;
   /** Moves the selection from this row to the next (1) or the previous (-1) one. */
@@ -63,6 +73,7 @@ interface CatalogRowProps {
 /** One catalog entry as a 72 px table row; a click, Enter or Space selects it, the arrows move on. */
 export const CatalogRow = memo(function CatalogRow({
   entry,
+  terms,
   selected,
   onSelect,
   onStep,
@@ -89,7 +100,13 @@ export const CatalogRow = memo(function CatalogRow({
         return (
           <td key={column.header} className={column.className}>
             <div className="catalog-cell" title={text}>
-              {column.draw ? column.draw(text) : text}
+              {column.marksMatches ? (
+                <MatchedText text={text} terms={terms} />
+              ) : column.draw ? (
+                column.draw(text)
+              ) : (
+                text
+              )}
             </div>
           </td>
         );
