@@ -26,7 +26,8 @@ function hostWithFile(text: string | (() => unknown)) {
   return new FakeHost().on("load_fkko_catalog", typeof text === "string" ? () => text : text);
 }
 
-describe("loadCatalog on the shipped files", () => {
+// Reading the 10 MB file and building its search indexes takes seconds on a busy machine.
+describe("loadCatalog on the shipped files", { timeout: 30_000 }, () => {
   it("numbers the full file in file order, keeps that order, and builds the registrable list", async () => {
     const records = catalogRecords("fkko_ordavin");
     hostWithFile(catalogText("fkko_ordavin"));
