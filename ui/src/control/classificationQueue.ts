@@ -1,3 +1,5 @@
+import { rewordErrorText } from "../foundation/server/apiError";
+import { CommandError } from "../foundation/server/invokeCommand";
 import type { Batch } from "../foundation/server/serverTypes";
 
 /** The classification dialog's own wording of the hazard classes. */
@@ -64,5 +66,14 @@ export function tonsText(value: number | null | undefined): string {
   return typeof value === "number" && Number.isFinite(value) ? value.toFixed(3) : "";
 }
 
-/** The decision's failure for the screen's error line; a host command failure has no wording. */
 export const DECISION_FAILED_TEXT = "Ошибка";
+
+/**
+ * A failed decision in the screen's words: the server's message, or a fixed text for a failed
+ * host command, whose text is the host's and not meant for this line.
+ */
+export function decisionFailureText(failure: unknown): string {
+  if (failure instanceof CommandError) return DECISION_FAILED_TEXT;
+  if (failure instanceof Error && failure.message) return rewordErrorText(failure.message);
+  return DECISION_FAILED_TEXT;
+}

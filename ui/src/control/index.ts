@@ -1,0 +1,1 @@
+export { controlTabScreens } from "./controlTabScreens";

@@ -1,0 +1,100 @@
+import { useDeferredValue, useMemo, useState } from "react";
+import { useDataLoader } from "../../foundation/data/useDataLoader";
+import { Button } from "../../foundation/widgets/Button";
+import { Card } from "../../foundation/widgets/Card";
+import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { Skeleton } from "../../foundation/widgets/Skeleton";
+import {
+  collectClassificationLog,
+  searchLog,
+  type ClassificationLogRow,
+} from "../classificationLog";
+
+interface ClassificationLogScreenProps {
+  refreshCounter: number;
+  isActive: boolean;
+  /** Where the rows come from; gathered from the server by default. */
+  collect?: () => Promise<ClassificationLogRow[]>;
+}
+
+/**
+ * Every recorded classification decision across the batches, newest first. The log is gathered
+ * with one request per batch, so it loads only while its tab is in front.
+ */
+export function ClassificationLogScreen({
+  refreshCounter,
+  isActive,
+  collect = collectClassificationLog,
+}: ClassificationLogScreenProps) {
+  const { data, loading, refreshing } = useDataLoader(collect, [refreshCounter], isActive);
+  const [query, setQuery] = useState("");
+  const deferredQuery = useDeferredValue(query);
+  const rows = useMemo(() => searchLog(data ?? [], deferredQuery), [data, deferredQuery]);
+
+  if (loading) {
+    return <Skeleton className="skeleton-screen" aria-label="Загрузка журнала" />;
+  }
+
+  return (
+    <div className="control-screen log-screen" data-refreshing={refreshing}>
+      <Card className="control-card log-card">
+        <div className="control-head">
+          <div className="log-title-row">
+            <h2 className="control-title">
+              Журнал классификации ({rows.length})
+              {refreshing && <span className="refresh-indicator" aria-label="Обновление" />}
+            </h2>
+            <div className="log-export">
+              <Button variant="secondary" size="sm">
+                Экспорт
+              </Button>
+            </div>
+          </div>
+          <div className="control-search">
+            <input
+              className="input-ref"
+              type="search"
+              aria-label="Поиск в журнале"
+              placeholder="Поиск по партии, названию, примечанию..."
+              value={query}
+              onChange={(event) => setQuery(event.target.value)}
+            />
+            <ResetButton onClick={() => setQuery("")} />
+          </div>
+        </div>
+        <div className="control-table-wrap log-table-scroll">
+          <table className="table-ref control-table log-table">
+            <thead>
+              <tr>
+                <th scope="col">Партия</th>
+                <th scope="col">Дата</th>
+                <th scope="col">Тип</th>
+                <th scope="col">Было → Стало</th>
+                <th scope="col">Примечание</th>
+                <th scope="col">Пользователь</th>
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row, index) => (
+                // Rows have no identity of their own; their order is fixed by the collection.
+                <tr key={index}>
+                  <td>
+                    <strong className="log-batch-code">{row.batchCode}</strong>
+                    <span className="log-batch-name">{row.batchName}</span>
+                  </td>
+                  <td className="log-date">{row.operationAt.slice(0, 16)}</td>
+                  <td>{row.operationType}</td>
+                  <td className="log-classes">
+                    {row.oldClass} → {row.newClass}
+                  </td>
+                  <td>{row.notes || "—"}</td>
+                  <td>{row.userName || "—"}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      </Card>
+    </div>
+  );
+}
