@@ -1,0 +1,109 @@
+import { screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { FakeAccountingServer } from "../../test/fakeAccountingServer";
+import { renderTabScreen } from "../../test/renderTabScreen";
+import { controlTabScreens } from "../controlTabScreens";
+
+const LogTab = controlTabScreens.classhistory.Screen;
+
+function historyReads(server: FakeAccountingServer) {
+  return server.host
+    .callsOf("api_request")
+    .filter((call) => String(call.args.path).endsWith("/classification-history")).length;
+}
+
+function bodyRows(): string[][] {
+  return screen
+    .getAllByRole("row")
+    .slice(1)
+    .map((row) =>
+      within(row)
+        .getAllByRole("cell")
+        .map((cell) => cell.textContent ?? ""),
+    );
+}
+
+describe("ClassificationLogScreen", () => {
+  it("lists the classification and the rejection newest first and searches them", async () => {
+    const server = new FakeAccountingServer(Date.parse("2026-03-10T12:00:00Z"));
+    const tab = await renderTabScreen(LogTab, {
+      role: "ecologist",
+      server,
+      tabKey: "classhistory",
+    });
+    await screen.findByRole("heading", { name: "Журнал классификации (2)" });
+
+    expect(screen.getAllByRole("columnheader").map((cell) => cell.textContent)).toEqual([
+      "Партия",
+      "Дата",
+      "Тип",
+      "Было → Стало",
+      "Примечание",
+      "Пользователь",
+    ]);
+    const decided = server.store.decisions.map((decision) => decision.operation_at.slice(0, 16));
+    expect(bodyRows()).toEqual([
+      [
+        "ПАР-002Отходы минеральных масел моторных",
+        decided[0],
+        "Классификация",
+        "III → III",
+        "Класс подтверждён паспортом отхода",
+        "Эколог Тестовый",
+      ],
+      [
+        "ПАР-004Лампы ртутные, утратившие потребительские свойства",
+        decided[1],
+        "Отклонение",
+        "I → I",
+        "Нет паспорта отхода",
+        "Эколог Тестовый",
+      ],
+    ]);
+
+    await tab.user.type(screen.getByRole("searchbox"), " паспорта ОТХОДА");
+    expect(screen.getByRole("heading", { name: "Журнал классификации (1)" })).toBeVisible();
+    await tab.user.clear(screen.getByRole("searchbox"));
+    await tab.user.type(screen.getByRole("searchbox"), "эколог тест");
+    expect(screen.getByRole("heading", { name: "Журнал классификации (2)" })).toBeVisible();
+  });
+
+  it("loads only in front and takes the histories from the cache on a second opening", async () => {
+    const server = new FakeAccountingServer();
+    const tab = await renderTabScreen(LogTab, {
+      role: "ecologist",
+      server,
+      tabKey: "classhistory",
+    });
+    tab.setActive(false);
+    await screen.findByRole("heading", { name: "Журнал классификации (2)" });
+    const afterFirst = server.host.callsOf("api_request").length;
+    expect(historyReads(server)).toBe(3);
+
+    tab.refresh();
+    expect(server.host.callsOf("api_request")).toHaveLength(afterFirst);
+
+    tab.setActive(true);
+    await waitFor(() => expect(screen.queryByLabelText("Обновление")).toBeNull());
+    expect(server.host.callsOf("api_request").length).toBeGreaterThan(afterFirst);
+    const afterRefresh = server.host.callsOf("api_request").length;
+
+    tab.setActive(false);
+    tab.setActive(true);
+    await waitFor(() => expect(screen.queryByLabelText("Обновление")).toBeNull());
+    expect(server.host.callsOf("api_request")).toHaveLength(afterRefresh);
+  });
+
+  it("shows an empty log when the batch list fails on the first collection", async () => {
+    const server = new FakeAccountingServer();
+    const bridge = window.webkit!.messageHandlers!.ordavin!;
+    const post = bridge.postMessage.bind(bridge);
+    bridge.postMessage = async (message) =>
+      message.args.path === "accounting/batches"
+        ? { ok: false, status: 500, body: "" }
+        : post(message);
+    await renderTabScreen(LogTab, { role: "ecologist", server, tabKey: "classhistory" });
+    expect(await screen.findByRole("heading", { name: "Журнал классификации (0)" })).toBeVisible();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
