@@ -68,6 +68,35 @@ describe("ClassificationLogScreen", () => {
     expect(screen.getByRole("heading", { name: "Журнал классификации (2)" })).toBeVisible();
   });
 
+  it("exports the rows shown after the search and files them as a classification report", async () => {
+    const server = new FakeAccountingServer();
+    server.host.on("export_file_bytes", (args) => `/home/eco/${String(args.filename)}`);
+    const tab = await renderTabScreen(LogTab, {
+      role: "ecologist",
+      server,
+      tabKey: "classhistory",
+    });
+    await screen.findByRole("heading", { name: "Журнал классификации (2)" });
+    await tab.user.type(screen.getByRole("searchbox"), "Нет паспорта");
+    const before = server.store.reports.length;
+
+    await tab.user.click(screen.getByRole("button", { name: "Экспорт" }));
+    await tab.user.click(screen.getByRole("button", { name: /Word/ }));
+
+    const line = await screen.findByText(/Загружено на сервер/);
+    expect(line.textContent).toMatch(
+      /^Файл сохранён: \/home\/eco\/ordavin-zhurnal-\d{4}-\d{2}-\d{2}\.doc · Загружено на сервер/,
+    );
+    const [saved] = server.host.callsOf("export_file_bytes");
+    const text = new TextDecoder().decode(new Uint8Array(saved.args.bytes as number[]));
+    expect(text).toContain("<th>Партия</th><th>Название</th><th>Дата</th><th>Тип</th>");
+    expect(text.match(/<tr><td>/g)).toHaveLength(1);
+    expect(text).toContain(server.store.decisions[1].operation_at);
+    expect(server.store.reports).toHaveLength(before + 1);
+    expect(server.store.reports.at(-1)).toMatchObject({ report_type: "classification_excel" });
+    expect(server.store.reports.at(-1)!.title).toMatch(/^Журнал классификации \d{4}-\d{2}-\d{2}$/);
+  });
+
   it("loads only in front and takes the histories from the cache on a second opening", async () => {
     const server = new FakeAccountingServer();
     const tab = await renderTabScreen(LogTab, {

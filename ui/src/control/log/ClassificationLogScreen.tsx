@@ -5,7 +5,17 @@ import { Card } from "../../foundation/widgets/Card";
 import { ResetButton } from "../../foundation/widgets/ResetButton";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
 import {
+  ExportFormatDialog,
+  ExportStatus,
+  useReportExport,
+  type ExportFormatId,
+} from "../../reports";
+import {
   collectClassificationLog,
+  LOG_EXPORT_BASE_NAME,
+  LOG_EXPORT_HEADERS,
+  logExportRows,
+  logExportTitle,
   searchLog,
   type ClassificationLogRow,
 } from "../classificationLog";
@@ -30,6 +40,18 @@ export function ClassificationLogScreen({
   const [query, setQuery] = useState("");
   const deferredQuery = useDeferredValue(query);
   const rows = useMemo(() => searchLog(data ?? [], deferredQuery), [data, deferredQuery]);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const { result, progress, startExport } = useReportExport();
+
+  // The log is filed with the classification reports; the rows are the ones shown after the search.
+  const exportAs = (format: ExportFormatId) => {
+    void startExport(format, {
+      baseName: LOG_EXPORT_BASE_NAME,
+      headers: [...LOG_EXPORT_HEADERS],
+      rows: logExportRows(rows),
+      options: { batchesReport: false, title: logExportTitle(), uploadToServer: true },
+    });
+  };
 
   if (loading) {
     return <Skeleton className="skeleton-screen" aria-label="Загрузка журнала" />;
@@ -45,9 +67,10 @@ export function ClassificationLogScreen({
               {refreshing && <span className="refresh-indicator" aria-label="Обновление" />}
             </h2>
             <div className="log-export">
-              <Button variant="secondary" size="sm">
+              <Button variant="secondary" size="sm" onClick={() => setDialogOpen(true)}>
                 Экспорт
               </Button>
+              <ExportStatus result={result} progress={progress} />
             </div>
           </div>
           <div className="control-search">
@@ -95,6 +118,11 @@ export function ClassificationLogScreen({
           </table>
         </div>
       </Card>
+      <ExportFormatDialog
+        open={dialogOpen}
+        onClose={() => setDialogOpen(false)}
+        onChoose={exportAs}
+      />
     </div>
   );
 }
