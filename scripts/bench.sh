@@ -33,6 +33,7 @@ run "Start-up: host against a bare web view" "${xvfb[@]}" "$build/bench/host/ord
   "$build/src/ordavin" "$build/bench/host/ordavin_bare_webview" 7
 run "Bridge round trips" "${xvfb[@]}" "$build/bench/host/ordavin_bridge_bench" "$build/src/ordavin"
 run "Shell: launch and catalog keystrokes" "${xvfb[@]}" "$build/bench/e2e/ordavin_shell_bench"
+run "Batch register: open and header search, 50 and 5,000 batches" "${xvfb[@]}" "$build/bench/e2e/ordavin_batches_bench"
 run "Interface: catalog model" bash -c "cd ui && npm run --silent bench"
 run "Accounting server under load" server/bench/run_bench.sh 2000 5 8
 
