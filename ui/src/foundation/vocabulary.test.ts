@@ -4,6 +4,7 @@ import {
   hazardClassNumeral,
   hazardClassText,
   operationTypeLabel,
+  orDash,
   roleLabel,
   statusBadgeClass,
   statusCodes,
@@ -13,6 +14,19 @@ import {
   unitCodeFromLabel,
   unitLabel,
 } from "./vocabulary";
+
+describe("orDash", () => {
+  it.each([
+    ["Лом чёрных металлов", "Лом чёрных металлов"],
+    [" с пробелами ", " с пробелами "],
+    ["", "—"],
+    ["   ", "—"],
+    [null, "—"],
+    [undefined, "—"],
+  ])("shows %j as %j", (text, shown) => {
+    expect(orDash(text)).toBe(shown);
+  });
+});
 
 describe("statuses", () => {
   it.each([

@@ -26,6 +26,11 @@ const STATUSES: Record<StatusCode, { label: string; badge: string }> = {
   rejected: { label: "Отклонён", badge: "badge badge-rejected" },
 };
 
+/** An empty, blank or absent text is shown as a dash. */
+export function orDash(text: string | null | undefined): string {
+  return text && text.trim() !== "" ? text : DASH;
+}
+
 function lookup<T>(table: Record<string, T>, key: string): T | undefined {
   return Object.hasOwn(table, key) ? table[key] : undefined;
 }

@@ -2,6 +2,7 @@ import { useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useSta
 import { Card } from "../../foundation/widgets/Card";
 import { ResetButton } from "../../foundation/widgets/ResetButton";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
+import { TableHead } from "../../foundation/widgets/TableHead";
 import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
 import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { loadCatalog } from "../catalogModel";
@@ -138,20 +139,7 @@ export function CatalogBrowserScreen({
         </div>
         <div className="catalog-table-scroll" ref={scrollRef} data-query={deferredQuery}>
           <table className="table-ref catalog-table">
-            <colgroup>
-              {CATALOG_COLUMNS.map((column) => (
-                <col key={column.header} style={{ width: column.width }} />
-              ))}
-            </colgroup>
-            <thead>
-              <tr>
-                {CATALOG_COLUMNS.map((column) => (
-                  <th key={column.header} scope="col">
-                    {column.header}
-                  </th>
-                ))}
-              </tr>
-            </thead>
+            <TableHead columns={CATALOG_COLUMNS} />
             <VirtualTableBody
               rowCount={rows.length}
               columnCount={CATALOG_COLUMNS.length}

@@ -1,23 +1,12 @@
-import { memo, type ReactNode } from "react";
-import { criterionText, hazardClassNumeral } from "../../foundation/vocabulary";
+import { clsx } from "clsx";
+import { memo, useMemo, type ReactNode } from "react";
+import { criterionText, hazardClassNumeral, orDash } from "../../foundation/vocabulary";
+import { TableCells, type Column } from "../../foundation/widgets/TableHead";
 import type { FkkoEntry } from "../fkkoEntry";
 import { MatchedText } from "./MatchedText";
 
-/** An empty or absent text is shown as a dash. */
-export function orDash(text: string | null | undefined): string {
-  return text && text.trim() !== "" ? text : "—";
-}
-
-interface Column {
-  header: string;
-  width: string;
-  cell: (entry: FkkoEntry) => string;
-  className?: string;
-  /** How the text is drawn, when not as it is. */
-  draw?: (text: string) => ReactNode;
-  /** Whether the words that the search matched are marked in it. */
-  marksMatches?: boolean;
-}
+/** A catalog column; the name column marks the words that the search matched. */
+type CatalogColumn = Column<FkkoEntry> & { marksMatches?: boolean };
 
 /**
  * A printed FKKO code, "1 11 010 11 49 5", in two unbreakable halves: a narrow column wraps it
@@ -34,7 +23,7 @@ export function drawCode(code: string): ReactNode {
   );
 }
 
-export const CATALOG_COLUMNS: readonly Column[] = [
+export const CATALOG_COLUMNS: readonly CatalogColumn[] = [
   {
     header: "Код по ФККО",
     width: "10%",
@@ -78,9 +67,18 @@ export const CatalogRow = memo(function CatalogRow({
   onSelect,
   onStep,
 }: CatalogRowProps) {
+  const columns = useMemo(
+    () =>
+      CATALOG_COLUMNS.map((column) =>
+        column.marksMatches
+          ? { ...column, draw: (text: string) => <MatchedText text={text} terms={terms} /> }
+          : column,
+      ),
+    [terms],
+  );
   return (
     <tr
-      className={selected ? "fkko-virtual-row row-selected" : "fkko-virtual-row"}
+      className={clsx("fkko-virtual-row", selected && "row-selected")}
       aria-selected={selected}
       data-entry-id={entry.id}
       tabIndex={0}
@@ -95,22 +93,7 @@ export const CatalogRow = memo(function CatalogRow({
         }
       }}
     >
-      {CATALOG_COLUMNS.map((column) => {
-        const text = column.cell(entry);
-        return (
-          <td key={column.header} className={column.className}>
-            <div className="catalog-cell" title={text}>
-              {column.marksMatches ? (
-                <MatchedText text={text} terms={terms} />
-              ) : column.draw ? (
-                column.draw(text)
-              ) : (
-                text
-              )}
-            </div>
-          </td>
-        );
-      })}
+      <TableCells columns={columns} row={entry} contentClassName="catalog-cell" />
     </tr>
   );
 });

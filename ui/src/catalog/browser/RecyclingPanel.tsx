@@ -1,5 +1,5 @@
 import type { FkkoEntry } from "../fkkoEntry";
-import { orDash } from "./CatalogRow";
+import { orDash } from "../../foundation/vocabulary";
 
 /** The recommended recycling technology and its economic note for the selected entry. */
 export function RecyclingPanel({ entry }: { entry: FkkoEntry }) {

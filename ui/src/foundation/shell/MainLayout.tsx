@@ -1,3 +1,4 @@
+import { clsx } from "clsx";
 import { LogOut, Search } from "lucide-react";
 import {
   useCallback,
@@ -101,7 +102,7 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
               <button
                 key={tab.key}
                 type="button"
-                className={active ? "side-bar-button side-bar-button-active" : "side-bar-button"}
+                className={clsx("side-bar-button", active && "side-bar-button-active")}
                 title={tab.label}
                 aria-label={tab.label}
                 aria-current={active ? "page" : undefined}
@@ -166,7 +167,7 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
                 aria-selected={active}
                 aria-controls={`tab-panel-${tab.key}`}
                 tabIndex={active ? 0 : -1}
-                className={active ? "nav-tab nav-tab-active" : "nav-tab"}
+                className={clsx("nav-tab", active && "nav-tab-active")}
                 data-tab={tab.key}
                 onClick={() => openTab(tab.key)}
                 onKeyDown={moveInStrip}
@@ -189,7 +190,7 @@ export function MainLayout({ tabScreens }: { tabScreens: TabScreens }) {
                   id={`tab-panel-${tab.key}`}
                   role="tabpanel"
                   aria-labelledby={`tab-${tab.key}`}
-                  className={scrollingPane ? "tab-pane tab-pane-scroll" : "tab-pane"}
+                  className={clsx("tab-pane", scrollingPane && "tab-pane-scroll")}
                   data-active={active}
                   inert={!active}
                 >

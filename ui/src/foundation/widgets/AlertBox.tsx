@@ -1,3 +1,4 @@
+import { clsx } from "clsx";
 import type { ComponentProps } from "react";
 
 export type AlertKind = "error" | "success" | "warning" | "info";
@@ -8,6 +9,11 @@ export interface AlertBoxProps extends ComponentProps<"div"> {
 
 /** A bordered message box; errors are announced at once, the others politely. */
 export function AlertBox({ kind, className, ...props }: AlertBoxProps) {
-  const classes = [`alert-${kind}`, className].filter(Boolean).join(" ");
-  return <div role={kind === "error" ? "alert" : "status"} className={classes} {...props} />;
+  return (
+    <div
+      role={kind === "error" ? "alert" : "status"}
+      className={clsx(`alert-${kind}`, className)}
+      {...props}
+    />
+  );
 }

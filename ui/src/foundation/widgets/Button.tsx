@@ -1,3 +1,4 @@
+import { clsx } from "clsx";
 import type { ComponentProps } from "react";
 
 export type ButtonVariant = "default" | "orange" | "secondary" | "ghost" | "danger";
@@ -16,13 +17,12 @@ export function Button({
   className,
   ...props
 }: ButtonProps) {
-  const classes = ["btn", `btn-${variant}`, `btn-size-${size}`, className].filter(Boolean);
   return (
     <button
       type={type}
       data-variant={variant}
       data-size={size}
-      className={classes.join(" ")}
+      className={clsx("btn", `btn-${variant}`, `btn-size-${size}`, className)}
       {...props}
     />
   );

@@ -1,3 +1,4 @@
+import { clsx } from "clsx";
 import type { ComponentProps } from "react";
 
 /** A pulsing placeholder shown while a screen loads its first data. */
@@ -11,7 +12,7 @@ export function Skeleton({
       role="status"
       aria-busy="true"
       aria-label={label}
-      className={className ? `skeleton ${className}` : "skeleton"}
+      className={clsx("skeleton", className)}
       {...props}
     />
   );
