@@ -68,7 +68,7 @@ export interface CatalogSources {
   fallbackTimeoutMs: number;
 }
 
-const hostSources: CatalogSources = {
+const HOST_SOURCES: CatalogSources = {
   readFile: () => invokeCommand("load_fkko_catalog"),
   fetchWasteTypes: fetchAllWasteTypes,
   fallbackTimeoutMs: FALLBACK_TIMEOUT_MS,
@@ -79,7 +79,7 @@ export class CatalogModel {
   private held: HeldCatalog | null = null;
   private preload: Promise<void> | null = null;
 
-  constructor(private readonly sources: CatalogSources = hostSources) {}
+  constructor(private readonly sources: CatalogSources = HOST_SOURCES) {}
 
   async loadCatalog(): Promise<FkkoEntry[]> {
     return (await this.loadHeld()).full;

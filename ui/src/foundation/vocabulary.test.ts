@@ -7,8 +7,8 @@ import {
   orDash,
   roleLabel,
   statusBadgeClass,
-  statusCodes,
-  statusFilterOptions,
+  STATUS_CODES,
+  STATUS_FILTER_OPTIONS,
   statusLabel,
   storageDeadlineAlert,
   unitCodeFromLabel,
@@ -50,7 +50,7 @@ describe("statuses", () => {
   });
 
   it("lists the codes and the filter options in the fixed order", () => {
-    expect(statusCodes).toEqual([
+    expect(STATUS_CODES).toEqual([
       "accepted",
       "classified",
       "confirmed",
@@ -60,7 +60,7 @@ describe("statuses", () => {
       "verified",
       "rejected",
     ]);
-    expect(statusFilterOptions).toEqual([
+    expect(STATUS_FILTER_OPTIONS).toEqual([
       "Все",
       "Принят",
       "Классифицирован",

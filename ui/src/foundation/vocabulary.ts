@@ -2,7 +2,7 @@
 
 const DASH = "—";
 
-export const statusCodes = [
+export const STATUS_CODES = [
   "accepted",
   "classified",
   "confirmed",
@@ -13,7 +13,7 @@ export const statusCodes = [
   "rejected",
 ] as const;
 
-export type StatusCode = (typeof statusCodes)[number];
+export type StatusCode = (typeof STATUS_CODES)[number];
 
 const STATUSES: Record<StatusCode, { label: string; badge: string }> = {
   accepted: { label: "Принят", badge: "badge badge-accepted" },
@@ -48,9 +48,9 @@ export function statusBadgeClass(code: string | null | undefined): string {
   return knownStatus(code)?.badge ?? "badge badge-default";
 }
 
-export const statusFilterOptions: readonly string[] = [
+export const STATUS_FILTER_OPTIONS: readonly string[] = [
   "Все",
-  ...statusCodes.map((code) => STATUSES[code].label),
+  ...STATUS_CODES.map((code) => STATUSES[code].label),
 ];
 
 const NUMERALS = ["I", "II", "III", "IV", "V"];

@@ -1,16 +1,16 @@
 import type { ApiResponse } from "../foundation/server/apiResponse";
-import { authenticate, authRoutes, hasRight, seedUsers } from "./accountingServer/auth";
-import { batchRoutes, seedBatches } from "./accountingServer/batches";
-import { classificationRoutes, seedDecisions } from "./accountingServer/classification";
-import { documentCommands, seedDocuments } from "./accountingServer/documents";
-import { operationRoutes, seedOperations } from "./accountingServer/operations";
+import { authenticate, AUTH_ROUTES, hasRight, seedUsers } from "./accountingServer/auth";
+import { BATCH_ROUTES, seedBatches } from "./accountingServer/batches";
+import { CLASSIFICATION_ROUTES, seedDecisions } from "./accountingServer/classification";
+import { DOCUMENT_COMMANDS, seedDocuments } from "./accountingServer/documents";
+import { OPERATION_ROUTES, seedOperations } from "./accountingServer/operations";
 import {
-  referenceListRoutes,
+  REFERENCE_LIST_ROUTES,
   seedDepartments,
   seedOrganizations,
   seedWasteTypes,
 } from "./accountingServer/referenceLists";
-import { reportCommands, reportRoutes, seedReports } from "./accountingServer/reports";
+import { REPORT_COMMANDS, REPORT_ROUTES, seedReports } from "./accountingServer/reports";
 import { fail, type CommandRoute, type Route } from "./accountingServer/routing";
 import type { AccountingStore, UserRecord } from "./accountingServer/store";
 import { FakeHost } from "./fakeHost";
@@ -20,15 +20,15 @@ export { TRANSFER_FOLDER } from "./accountingServer/routing";
 export type { AccountingStore } from "./accountingServer/store";
 
 const ROUTES: readonly Route[] = [
-  ...authRoutes,
-  ...referenceListRoutes,
-  ...batchRoutes,
-  ...classificationRoutes,
-  ...operationRoutes,
-  ...reportRoutes,
+  ...AUTH_ROUTES,
+  ...REFERENCE_LIST_ROUTES,
+  ...BATCH_ROUTES,
+  ...CLASSIFICATION_ROUTES,
+  ...OPERATION_ROUTES,
+  ...REPORT_ROUTES,
 ];
 
-const COMMANDS: readonly CommandRoute[] = [...documentCommands, ...reportCommands];
+const COMMANDS: readonly CommandRoute[] = [...DOCUMENT_COMMANDS, ...REPORT_COMMANDS];
 
 /** The seeded records, dated relative to `now`. */
 export function seedStore(now: number): AccountingStore {

@@ -1,7 +1,7 @@
 import { FileDown, Search } from "lucide-react";
 import { useState } from "react";
 import type { Batch } from "../../foundation/server/serverTypes";
-import { hazardClassNumeral, statusFilterOptions } from "../../foundation/vocabulary";
+import { hazardClassNumeral, STATUS_FILTER_OPTIONS } from "../../foundation/vocabulary";
 import { Button } from "../../foundation/widgets/Button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../foundation/widgets/Card";
 import { ResetButton } from "../../foundation/widgets/ResetButton";
@@ -79,7 +79,7 @@ export function BatchReportCard({ selection, filter, onFilterChange }: BatchRepo
             value={filter.status}
             onChange={(event) => set({ status: event.target.value })}
           >
-            {statusFilterOptions.map((option) => (
+            {STATUS_FILTER_OPTIONS.map((option) => (
               <option key={option}>{option}</option>
             ))}
           </select>

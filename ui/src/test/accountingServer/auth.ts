@@ -51,7 +51,7 @@ export function authenticate(store: AccountingStore, token: string | null) {
   return user;
 }
 
-export const authRoutes: Route[] = [
+export const AUTH_ROUTES: Route[] = [
   {
     method: "GET",
     path: /^core\/health$/u,

@@ -1,6 +1,7 @@
 import { json } from "../fakeHost";
 import { BodyFields, fail, failFields, nonEmpty, type Call, type Route } from "./routing";
 import {
+  HOUR_MS,
   gramsToTons,
   isoLocalTime,
   nextId,
@@ -9,7 +10,6 @@ import {
   type BatchRecord,
 } from "./store";
 
-const HOUR_MS = 3_600_000;
 const MAX_CODE_LENGTH = 64;
 
 /** Tons per unit: a cubic metre counts as 1.5 t and a litre as 1 kg. */
@@ -268,7 +268,7 @@ function balance({ store, params }: Call) {
   });
 }
 
-export const batchRoutes: Route[] = [
+export const BATCH_ROUTES: Route[] = [
   { method: "GET", path: /^accounting\/batches$/u, right: "read", answer: listBatches },
   {
     method: "POST",

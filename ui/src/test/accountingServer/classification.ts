@@ -1,9 +1,8 @@
 import { json } from "../fakeHost";
 import { batchJson, findBatch } from "./batches";
 import { BodyFields, fail, failFields, type Call, type Route } from "./routing";
-import { isoLocalTime, nextId, type DecisionRecord } from "./store";
+import { HOUR_MS, isoLocalTime, nextId, type DecisionRecord } from "./store";
 
-const HOUR_MS = 3_600_000;
 const MIN_NOTE_LENGTH = 3;
 
 /** The decisions on the seeded batches 2 (classified) and 4 (rejected). */
@@ -109,7 +108,7 @@ function history({ store, params }: Call) {
   );
 }
 
-export const classificationRoutes: Route[] = [
+export const CLASSIFICATION_ROUTES: Route[] = [
   {
     method: "PATCH",
     path: /^accounting\/batches\/(\d+)\/classify$/u,

@@ -1,9 +1,8 @@
 import { json } from "../fakeHost";
 import { findBatch } from "./batches";
 import { fail, failFields, savedPath, type CommandCall, type CommandRoute } from "./routing";
-import { isoLocalTime, nextId, type DocumentRecord } from "./store";
+import { HOUR_MS, isoLocalTime, nextId, type DocumentRecord } from "./store";
 
-const HOUR_MS = 3_600_000;
 const MAX_TYPE_LENGTH = 64;
 
 /** The reception act of the seeded batch 1. */
@@ -64,7 +63,7 @@ function download({ store, args }: CommandCall) {
   return savedPath("downloads", args.fileName, `document_${String(args.docId)}.bin`);
 }
 
-export const documentCommands: CommandRoute[] = [
+export const DOCUMENT_COMMANDS: CommandRoute[] = [
   { command: "api_upload_document", right: "read", kind: "upload", answer: upload },
   { command: "api_download_document", right: "read", kind: "download", answer: download },
 ];

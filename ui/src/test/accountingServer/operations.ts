@@ -2,6 +2,7 @@ import { json } from "../fakeHost";
 import { findBatch } from "./batches";
 import { BodyFields, fail, failFields, type Call, type Route } from "./routing";
 import {
+  HOUR_MS,
   gramsToTons,
   isoLocalTime,
   nextId,
@@ -10,7 +11,6 @@ import {
   type OperationRecord,
 } from "./store";
 
-const HOUR_MS = 3_600_000;
 const OPERATION_TYPES = ["processing", "disposal", "export", "transfer"];
 
 /** The processing of 2 t of the seeded batch 3 by the first organization. */
@@ -119,7 +119,7 @@ function listOperations({ store, query }: Call) {
   );
 }
 
-export const operationRoutes: Route[] = [
+export const OPERATION_ROUTES: Route[] = [
   {
     method: "POST",
     path: /^accounting\/operations$/u,

@@ -76,7 +76,7 @@ function queryNumber(
   return fallback;
 }
 
-export const referenceListRoutes: Route[] = [
+export const REFERENCE_LIST_ROUTES: Route[] = [
   {
     method: "GET",
     path: /^core\/departments$/u,

@@ -9,9 +9,8 @@ import {
   type FieldError,
   type Route,
 } from "./routing";
-import { isoLocalTime, nextId, type ReportRecord } from "./store";
+import { HOUR_MS, isoLocalTime, nextId, type ReportRecord } from "./store";
 
-const HOUR_MS = 3_600_000;
 const ISO_DATE = /^\d{4}-\d{2}-\d{2}$/u;
 
 /** One stored report, filed a day ago. */
@@ -98,12 +97,12 @@ function download({ store, args }: CommandCall) {
   return savedPath("reports", args.fileName, `report_${String(args.reportId)}.bin`);
 }
 
-export const reportRoutes: Route[] = [
+export const REPORT_ROUTES: Route[] = [
   { method: "GET", path: /^reporting\/dashboard$/u, right: "read", answer: dashboard },
   { method: "GET", path: /^reporting\/reports$/u, right: "reports", answer: listReports },
 ];
 
-export const reportCommands: CommandRoute[] = [
+export const REPORT_COMMANDS: CommandRoute[] = [
   { command: "api_upload_report", right: "reports", kind: "upload", answer: upload },
   { command: "api_download_report", right: "reports", kind: "download", answer: download },
 ];

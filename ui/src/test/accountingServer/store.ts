@@ -99,6 +99,7 @@ export interface AccountingStore {
   reports: ReportRecord[];
 }
 
+export const HOUR_MS = 3_600_000;
 const GRAMS_PER_TON = 1_000_000;
 const MAX_GRAMS = 9e15;
 
