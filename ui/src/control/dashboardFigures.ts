@@ -1,5 +1,5 @@
 import type { Batch, DashboardSummary } from "../foundation/server/serverTypes";
-import { statusCodes, statusLabel, storageDeadlineAlert } from "../foundation/vocabulary";
+import { STATUS_CODES, statusLabel, storageDeadlineAlert } from "../foundation/vocabulary";
 
 export interface StatusTile {
   code: string;
@@ -43,7 +43,7 @@ export function dashboardFigures(
     const status = batch.status ? batch.status.toLowerCase() : "unknown";
     perStatus.set(status, (perStatus.get(status) ?? 0) + 1);
   }
-  const tiles = statusCodes.map((code) => ({
+  const tiles = STATUS_CODES.map((code) => ({
     code,
     label: statusLabel(code),
     count: perStatus.get(code) ?? 0,

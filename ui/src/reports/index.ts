@@ -10,7 +10,7 @@ export { progressText, type ExportProgress, type ProgressListener } from "./expo
 export { exportReport } from "./exportReport";
 export { reportFileName, safeBaseName, utcDateText } from "./reportFileName";
 export {
-  exportFormats,
+  EXPORT_FORMATS,
   REPORT_TYPES,
   reportTypeFor,
   reportTypeLabel,

@@ -10,14 +10,14 @@ export interface ExportFormat {
 }
 
 /** The export-format dialog's choices, in their order. */
-export const exportFormats: readonly ExportFormat[] = [
+export const EXPORT_FORMATS: readonly ExportFormat[] = [
   { id: "excel", label: "Excel", hint: "Таблица .xlsx", extension: ".xlsx" },
   { id: "word", label: "Word", hint: "Документ .doc", extension: ".doc" },
   { id: "pdf", label: "PDF", hint: "Документ .pdf", extension: ".pdf" },
 ];
 
 export function exportFormat(id: ExportFormatId): ExportFormat {
-  const format = exportFormats.find((candidate) => candidate.id === id);
+  const format = EXPORT_FORMATS.find((candidate) => candidate.id === id);
   if (!format) throw new Error(`Неизвестный формат отчёта: ${String(id)}`);
   return format;
 }

@@ -1,6 +1,6 @@
 import { FileSpreadsheet, FileText, FileType, type LucideIcon } from "lucide-react";
 import { ModalDialog } from "../../foundation/widgets/ModalDialog";
-import { exportFormats, type ExportFormatId } from "../reportFormats";
+import { EXPORT_FORMATS, type ExportFormatId } from "../reportFormats";
 
 const FORMAT_ICONS: Record<ExportFormatId, LucideIcon> = {
   excel: FileSpreadsheet,
@@ -26,7 +26,7 @@ export function ExportFormatDialog({ open, onClose, onChoose }: ExportFormatDial
       width="28rem"
     >
       <div className="export-formats">
-        {exportFormats.map(({ id, label, hint }) => {
+        {EXPORT_FORMATS.map(({ id, label, hint }) => {
           const Icon = FORMAT_ICONS[id];
           return (
             <button

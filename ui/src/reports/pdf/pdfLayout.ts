@@ -19,7 +19,7 @@ export const PX_PER_MM = 96 / 25.4;
 /** Room left for rounding between the measured and the rendered heights of a page, in px. */
 export const PAGE_SLACK_PX = 2;
 
-export const printableHeightPx = PDF_PAGE.printableHeightMm * PX_PER_MM;
+export const PRINTABLE_HEIGHT_PX = PDF_PAGE.printableHeightMm * PX_PER_MM;
 
 export interface RowRange {
   start: number;

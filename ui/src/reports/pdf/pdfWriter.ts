@@ -8,7 +8,7 @@ import {
   PAGE_SLACK_PX,
   PDF_PAGE,
   PDF_RASTER,
-  printableHeightPx,
+  PRINTABLE_HEIGHT_PX,
   rowsForPage,
 } from "./pdfLayout";
 
@@ -94,7 +94,7 @@ function showPage(
       body,
       pdfFragmentHtml({ headers: table.headers, rows }, { heading, columnWidths }),
     );
-    if (end - range.start <= 1 || element.getBoundingClientRect().height <= printableHeightPx) {
+    if (end - range.start <= 1 || element.getBoundingClientRect().height <= PRINTABLE_HEIGHT_PX) {
       return { element, end };
     }
     end -= 1;
@@ -128,7 +128,7 @@ function sliceCanvas(canvas: HTMLCanvasElement, top: number, bottom: number): HT
 
 /** Places a rendered page on as many PDF pages as its height needs, at the top-left margin. */
 async function placePage(pdf: jsPDF, canvas: HTMLCanvasElement, firstPage: boolean) {
-  const sliceHeight = Math.floor(printableHeightPx * PDF_RASTER.scale);
+  const sliceHeight = Math.floor(PRINTABLE_HEIGHT_PX * PDF_RASTER.scale);
   let first = firstPage;
   for (const { start, end } of imageSlices(canvas.height, sliceHeight)) {
     if (!first) pdf.addPage(PDF_PAGE.format, PDF_PAGE.orientation);
@@ -161,7 +161,7 @@ export async function renderPdfReport(
       unit: PDF_PAGE.unit,
       format: PDF_PAGE.format,
     });
-    const budget = (head: number) => printableHeightPx - head - PAGE_SLACK_PX;
+    const budget = (head: number) => PRINTABLE_HEIGHT_PX - head - PAGE_SLACK_PX;
     const rowsTotal = table.rows.length;
     let start = 0;
     let pages = 0;
