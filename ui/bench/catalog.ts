@@ -158,22 +158,23 @@ async function main() {
   );
 
   // Fresh copies of the lists, so that every run builds the indexes anew.
-  const builds: Samples = { wall: [], cpu: [] };
-  for (let run = 0; run < 7; run += 1) {
-    const fullCopy = [...full];
-    const registrableCopy = [...registrable];
-    const { wall, cpu } = time(() => {
-      prepareCatalogSearch(fullCopy);
-      prepareRegistrableSearch(registrableCopy);
-    });
-    builds.wall.push(wall);
-    builds.cpu.push(cpu);
+  const lists: [string, readonly FkkoEntry[], (list: readonly FkkoEntry[]) => void][] = [
+    [`catalog (${full.length} entries)`, full, prepareCatalogSearch],
+    [`registrable (${registrable.length} entries)`, registrable, prepareRegistrableSearch],
+  ];
+  for (const [label, list, prepare] of lists) {
+    const builds: Samples = { wall: [], cpu: [] };
+    for (let run = 0; run < 7; run += 1) {
+      const copy = [...list];
+      const { wall, cpu } = time(() => prepare(copy));
+      builds.wall.push(wall);
+      builds.cpu.push(cpu);
+    }
+    console.log(
+      `Search index of the ${label}, built once per held catalog: first ${ms(builds.wall[0])}, ` +
+        `median ${ms(figures(builds.wall).p50)} wall, ${ms(figures(builds.cpu).p50)} cpu`,
+    );
   }
-  const build = figures(builds.wall);
-  console.log(
-    `Search indexes of both lists, built once per held catalog: first ${ms(builds.wall[0])}, ` +
-      `median ${ms(build.p50)} wall, ${ms(figures(builds.cpu).p50)} cpu`,
-  );
 
   collectGarbage();
   const bare = process.memoryUsage().heapUsed;

@@ -13,6 +13,7 @@
 import {
   buildLiteralIndex,
   LITERAL_IN_FIRST,
+  LITERAL_IN_OTHER,
   literalMatch,
   type LiteralIndex,
 } from "./literalMatch";
@@ -25,7 +26,13 @@ import {
   wordsOf,
   wordStart,
 } from "./searchWords";
-import { buildWordIndex, markWordStart, markWordStartWithTypo, type WordIndex } from "./wordIndex";
+import {
+  buildWordIndex,
+  markWordStart,
+  markWordStartWithTypo,
+  valuesWithWordContaining,
+  type WordIndex,
+} from "./wordIndex";
 
 type SearchRecord = object;
 
@@ -41,7 +48,7 @@ interface FieldSet {
   literal: readonly string[];
   /** How many of the first literal fields a one-character query is matched against. */
   prefixCount: number;
-  /** The literal fields searched for words, the name first. */
+  /** The literal fields searched for words, the name first: every literal field but the codes. */
   wordFields: readonly number[];
 }
 
@@ -69,12 +76,22 @@ const REGISTRATION_FIELDS: FieldSet = {
 
 /** The literal fields that are each entry's own: name, printed code, code. */
 const OWN_FIELDS = 3;
+/** The literal fields that hold codes, which the word index leaves out. */
+const CODE_FIELDS = ["fkko_code", "code"];
+/** Beyond this many candidate values, the literal rule reads the whole text instead. */
+const CANDIDATE_LIMIT = 4000;
 
 interface PreparedList {
   literal: LiteralIndex;
   words: WordIndex;
-  /** The digits of each entry's code, from `fkko_code`, else from `code`. */
-  codeDigits: readonly string[];
+  /** The code fields alone, for the literal rule on queries that can be part of a code. */
+  codes: LiteralIndex;
+  /** Every character that the lower-cased codes use. */
+  codeCharacters: ReadonlySet<string>;
+  /** The digits of each entry's code, from `fkko_code`, else from `code`, in code-unit order. */
+  sortedDigits: readonly string[];
+  /** The entry of each of `sortedDigits`. */
+  sortedEntries: Int32Array;
   hazardClasses: Int8Array;
 }
 
@@ -84,13 +101,47 @@ function digitsOf(value: unknown): string {
   return typeof value === "string" ? value.replace(/\D/g, "") : "";
 }
 
+function sortedCodeDigits(digits: readonly string[]) {
+  const order = digits.map((_, entry) => entry).sort((a, b) => (digits[a] < digits[b] ? -1 : 1));
+  return {
+    sortedDigits: order.map((entry) => digits[entry]),
+    sortedEntries: Int32Array.from(order),
+  };
+}
+
+/** The first of the sorted texts that is not before `text`. */
+function lowerBound(sorted: readonly string[], text: string): number {
+  let low = 0;
+  let high = sorted.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (sorted[middle] < text) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** Marks the entries whose code digits start with the typed digits. */
+function codeMatches(index: PreparedList, entryCount: number, code: string | null): Uint8Array {
+  const hits = new Uint8Array(entryCount);
+  if (code === null) return hits;
+  const { sortedDigits, sortedEntries } = index;
+  // No digit sorts after "9": the digits that start with `code` lie before `code` + ":".
+  const to = lowerBound(sortedDigits, `${code}:`);
+  for (let at = lowerBound(sortedDigits, code); at < to; at += 1) hits[sortedEntries[at]] = 1;
+  return hits;
+}
+
 function prepare(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
   const records = list as readonly Record<string, unknown>[];
   const literal = buildLiteralIndex(list, fields.literal, OWN_FIELDS);
+  const codes = buildLiteralIndex(list, CODE_FIELDS, CODE_FIELDS.length);
   return {
     literal,
     words: buildWordIndex(literal, fields.wordFields),
-    codeDigits: records.map((r) => digitsOf(r.fkko_code) || digitsOf(r.code)),
+    codes,
+    codeCharacters: new Set(codes.text),
+    ...sortedCodeDigits(records.map((r) => digitsOf(r.fkko_code) || digitsOf(r.code))),
     hazardClasses: Int8Array.from(records, (r) =>
       typeof r.hazard_class === "number" ? r.hazard_class : 0,
     ),
@@ -167,6 +218,36 @@ function markWords(
   return marks;
 }
 
+/**
+ * Where each entry holds the query as typed. A query with a word in it can stand only in values
+ * that hold a word containing that word, which the word index names; the codes, which it leaves
+ * out, are read on their own when every character of the query can be part of a code.
+ */
+function literalHits(
+  list: readonly SearchRecord[],
+  index: PreparedList,
+  fields: FieldSet,
+  query: string,
+  prefix: boolean,
+): Uint8Array {
+  const longest = prefix
+    ? ""
+    : wordsOf(normalize(query)).reduce((a, b) => (b.length > a.length ? b : a), "");
+  const candidates =
+    longest === "" ? null : valuesWithWordContaining(index.words, longest, CANDIDATE_LIMIT);
+  if (candidates === null) {
+    return literalMatch(list, index.literal, fields.literal, query, prefix, fields.prefixCount);
+  }
+  const hits = literalMatch(list, index.literal, fields.literal, query, false, 0, candidates);
+  if ([...query].every((c) => index.codeCharacters.has(c))) {
+    const inCodes = literalMatch(list, index.codes, CODE_FIELDS, query, false, 0);
+    for (let entry = 0; entry < hits.length; entry += 1) {
+      if (inCodes[entry] !== 0) hits[entry] |= LITERAL_IN_OTHER;
+    }
+  }
+  return hits;
+}
+
 function runAttempt<T extends SearchRecord>(
   list: readonly T[],
   index: PreparedList,
@@ -187,6 +268,7 @@ function runAttempt<T extends SearchRecord>(
   }
   words = words.slice(0, MAX_WORDS);
   const code = codeDigits(query);
+  const codeHits = codeMatches(index, list.length, code);
   const terms: string[] = [];
   const marks = markWords(index.words, words, attempt.forgiveTypos, terms);
   const everyWord = (1 << words.length) - 1;
@@ -197,14 +279,7 @@ function runAttempt<T extends SearchRecord>(
   // The literal rule stands for the text as typed; a forgiving attempt adds nothing to it.
   const literal = attempt.forgiveTypos
     ? new Uint8Array(list.length)
-    : literalMatch(
-        list,
-        index.literal,
-        fields.literal,
-        trimmed.toLowerCase(),
-        prefix,
-        fields.prefixCount,
-      );
+    : literalHits(list, index, fields, trimmed.toLowerCase(), prefix);
   // A class named in the query never hides what the literal rule finds.
   const literalBeyondClass = named !== null && chosenClass === null;
 
@@ -220,7 +295,7 @@ function runAttempt<T extends SearchRecord>(
       if (literalBeyondClass && literal[i] !== 0) take(tiers.spread, list[i]);
       continue;
     }
-    if (code !== null && index.codeDigits[i].startsWith(code)) {
+    if (codeHits[i] === 1) {
       take(tiers.code, list[i]);
       continue;
     }

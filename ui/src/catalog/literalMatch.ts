@@ -7,7 +7,8 @@
  * Each list is prepared once: the distinct lower-cased values of its searched fields are joined
  * into one text with a separator that no typed query holds, and each entry keeps the numbers of
  * its values. Descriptive fields repeat the same few texts thousands of times, so a query scans
- * about a third of the catalog's text with a few `indexOf` calls, then walks the entries.
+ * about a third of the catalog's text with a few `indexOf` calls; the places of each value (which
+ * entry, which field) are kept too, so that only the entries holding a found value are visited.
  */
 
 const SEPARATOR = "\u0000";
@@ -20,6 +21,23 @@ export interface LiteralIndex {
   /** The value of field f of entry i, at index i * fieldCount + f. */
   fieldValues: Int32Array;
   fieldCount: number;
+  /** Where value v stands in `fieldValues`: `places` from `placeStarts[v]` to `placeStarts[v + 1]`. */
+  placeStarts: Int32Array;
+  places: Int32Array;
+}
+
+/** Groups the positions of `fieldValues` by value, in order. */
+function placesOf(fieldValues: Int32Array, valueCount: number) {
+  const placeStarts = new Int32Array(valueCount + 1);
+  for (const value of fieldValues) placeStarts[value + 1] += 1;
+  for (let v = 0; v < valueCount; v += 1) placeStarts[v + 1] += placeStarts[v];
+  const filled = placeStarts.slice(0, valueCount);
+  const places = new Int32Array(fieldValues.length);
+  fieldValues.forEach((value, at) => {
+    places[filled[value]] = at;
+    filled[value] += 1;
+  });
+  return { placeStarts, places };
 }
 
 /**
@@ -73,7 +91,7 @@ export function buildLiteralIndex(
   lowered.forEach((part, value) => {
     valueStarts[value + 1] = valueStarts[value] + part.length + 1;
   });
-  return { text, valueStarts, fieldValues, fieldCount };
+  return { text, valueStarts, fieldValues, fieldCount, ...placesOf(fieldValues, parts.length) };
 }
 
 /** The value whose part of the text holds the position. */
@@ -88,32 +106,93 @@ function valueAt(starts: Int32Array, position: number): number {
   return low;
 }
 
-/** Marks each value that contains the query, or starts with it. */
-function markValues(index: LiteralIndex, query: string, prefix: boolean): Uint8Array {
+/** The values that contain the query, or start with it, reading the whole text. */
+function findValues(index: LiteralIndex, query: string, prefix: boolean): number[] {
   const { text, valueStarts } = index;
-  const marked = new Uint8Array(valueStarts.length - 1);
-  if (prefix) {
-    for (let value = 0; value < marked.length; value += 1) {
-      if (text.startsWith(query, valueStarts[value])) marked[value] = 1;
+  const found: number[] = [];
+  const valueCount = valueStarts.length - 1;
+  if (prefix && query.length === 1) {
+    const code = query.charCodeAt(0);
+    for (let value = 0; value < valueCount; value += 1) {
+      if (text.charCodeAt(valueStarts[value]) === code) found.push(value);
     }
-    return marked;
+  } else if (prefix) {
+    for (let value = 0; value < valueCount; value += 1) {
+      if (text.startsWith(query, valueStarts[value])) found.push(value);
+    }
+  } else {
+    let hit = text.indexOf(query);
+    while (hit !== -1) {
+      const value = valueAt(valueStarts, hit);
+      found.push(value);
+      hit = text.indexOf(query, valueStarts[value + 1]);
+    }
   }
-  let hit = text.indexOf(query);
-  while (hit !== -1) {
-    const value = valueAt(valueStarts, hit);
-    marked[value] = 1;
-    hit = text.indexOf(query, valueStarts[value + 1]);
+  return found;
+}
+
+/**
+ * The candidate values that contain the query. A word index can name the few values that may
+ * hold a word, which spares reading the rest of the text.
+ */
+function findAmong(index: LiteralIndex, query: string, candidates: Iterable<number>): number[] {
+  const { text, valueStarts } = index;
+  const seen = new Set<number>();
+  for (const value of candidates) {
+    if (!seen.has(value) && text.slice(valueStarts[value], valueStarts[value + 1]).includes(query))
+      seen.add(value);
   }
-  return marked;
+  return [...seen];
 }
 
 /** What the literal rule finds in an entry: in its first field (the name), in any other. */
 export const LITERAL_IN_FIRST = 1;
 export const LITERAL_IN_OTHER = 2;
 
+/** Per entry, whether one of its first `fieldCount` fields holds a found value, and which. */
+function entriesHolding(
+  index: LiteralIndex,
+  values: readonly number[],
+  fieldCount: number,
+): Uint8Array {
+  const { fieldValues, placeStarts, places } = index;
+  const stride = index.fieldCount;
+  const hits = new Uint8Array(fieldValues.length / stride);
+  for (const value of values) {
+    for (let p = placeStarts[value]; p < placeStarts[value + 1]; p += 1) {
+      const field = places[p] % stride;
+      if (field < fieldCount) {
+        hits[(places[p] - field) / stride] |= field === 0 ? LITERAL_IN_FIRST : LITERAL_IN_OTHER;
+      }
+    }
+  }
+  return hits;
+}
+
+/** The rare query that holds the separator itself is matched field by field. */
+function matchFieldByField(
+  list: readonly object[],
+  fields: readonly string[],
+  query: string,
+  prefix: boolean,
+): Uint8Array {
+  const holds = (entry: object, field: string) => {
+    const value = (entry as Record<string, unknown>)[field];
+    if (typeof value !== "string") return false;
+    const lowered = value.toLowerCase();
+    return prefix ? lowered.startsWith(query) : lowered.includes(query);
+  };
+  return Uint8Array.from(list, (entry) => {
+    let found = holds(entry, fields[0]) ? LITERAL_IN_FIRST : 0;
+    if (fields.slice(1).some((field) => holds(entry, field))) found |= LITERAL_IN_OTHER;
+    return found;
+  });
+}
+
 /**
  * Per entry, where it holds the lower-cased query: in the first `prefixFields` fields from their
- * start when `prefix` is set, else anywhere in every field.
+ * start when `prefix` is set, else anywhere in every field. When `candidates` is given, only those
+ * values can hold the query, and only they are read.
  */
 export function literalMatch(
   list: readonly object[],
@@ -122,30 +201,15 @@ export function literalMatch(
   query: string,
   prefix: boolean,
   prefixFields: number,
+  candidates: Iterable<number> | null = null,
 ): Uint8Array {
   const fieldCount = prefix ? prefixFields : index.fieldCount;
-  const stride = index.fieldCount;
-  const hits = new Uint8Array(list.length);
-  let holds: (entry: number, field: number) => boolean;
   if (query.includes(SEPARATOR)) {
-    // The rare query that holds the separator itself is matched field by field.
-    holds = (entry, f) => {
-      const value = (list[entry] as Record<string, unknown>)[fields[f]];
-      if (typeof value !== "string") return false;
-      const lowered = value.toLowerCase();
-      return prefix ? lowered.startsWith(query) : lowered.includes(query);
-    };
-  } else {
-    const marked = markValues(index, query, prefix);
-    const { fieldValues } = index;
-    holds = (entry, f) => marked[fieldValues[entry * stride + f]] === 1;
+    return matchFieldByField(list, fields.slice(0, fieldCount), query, prefix);
   }
-  for (let entry = 0; entry < list.length; entry += 1) {
-    let found = holds(entry, 0) ? LITERAL_IN_FIRST : 0;
-    for (let f = 1; f < fieldCount && found < LITERAL_IN_OTHER; f += 1) {
-      if (holds(entry, f)) found |= LITERAL_IN_OTHER;
-    }
-    hits[entry] = found;
-  }
-  return hits;
+  const found =
+    candidates !== null && !prefix
+      ? findAmong(index, query, candidates)
+      : findValues(index, query, prefix);
+  return entriesHolding(index, found, fieldCount);
 }

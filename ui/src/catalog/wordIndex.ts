@@ -16,6 +16,10 @@ export interface WordIndex {
   /** Value numbers, grouped by word. */
   postings: Int32Array;
   valueCount: number;
+  /** The vocabulary joined, each word followed by a line break, to find parts of words fast. */
+  joined: string;
+  /** Where each word starts in `joined`. */
+  joinedStarts: Int32Array;
 }
 
 /** Reads the words of the values that the given fields use, from the literal index's text. */
@@ -81,7 +85,12 @@ export function buildWordIndex(literal: LiteralIndex, wordFields: readonly numbe
       filled[sorted] += 1;
     }
   });
-  return { vocabulary, postingStarts, postings, valueCount };
+  const joinedStarts = new Int32Array(vocabulary.length);
+  for (let w = 1; w < vocabulary.length; w += 1) {
+    joinedStarts[w] = joinedStarts[w - 1] + vocabulary[w - 1].length + 1;
+  }
+  const joined = vocabulary.length === 0 ? "" : `${vocabulary.join("\n")}\n`;
+  return { vocabulary, postingStarts, postings, valueCount, joined, joinedStarts };
 }
 
 /** The first word of the sorted vocabulary that is not before `text`. */
@@ -94,6 +103,47 @@ function lowerBound(vocabulary: readonly string[], text: string): number {
     else high = middle;
   }
   return low;
+}
+
+/** The word of the vocabulary whose part of `joined` holds the position. */
+function wordAt(starts: Int32Array, position: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle] <= position) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+/**
+ * The values that hold a word containing `part` (a run of word characters, normalized), or null
+ * when they are more than `limit`: then reading the text itself is as quick.
+ */
+export function valuesWithWordContaining(
+  index: WordIndex,
+  part: string,
+  limit: number,
+): Int32Array | null {
+  const { joined, joinedStarts, postings, postingStarts } = index;
+  const runs: number[] = [];
+  let count = 0;
+  let hit = joined.indexOf(part);
+  while (hit !== -1) {
+    const word = wordAt(joinedStarts, hit);
+    runs.push(word);
+    count += postingStarts[word + 1] - postingStarts[word];
+    if (count > limit) return null;
+    hit = word + 1 < joinedStarts.length ? joined.indexOf(part, joinedStarts[word + 1]) : -1;
+  }
+  const values = new Int32Array(count);
+  let filled = 0;
+  for (const word of runs) {
+    values.set(postings.subarray(postingStarts[word], postingStarts[word + 1]), filled);
+    filled += postingStarts[word + 1] - postingStarts[word];
+  }
+  return values;
 }
 
 /** Sets `bit` on every value that holds a word starting with `start`; the words matched. */
