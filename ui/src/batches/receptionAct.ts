@@ -1,8 +1,6 @@
 import type { Batch } from "../foundation/server/serverTypes";
-import { hazardClassText, statusLabel, unitLabel } from "../foundation/vocabulary";
+import { DASH, hazardClassText, statusLabel, unitLabel } from "../foundation/vocabulary";
 import { fileNameOfPath, type BatchMeta } from "./batchMeta";
-
-const DASH = "—";
 
 /** Makes a value safe to place into the act: no batch or user text can add markup. */
 export function escapeActText(text: string): string {

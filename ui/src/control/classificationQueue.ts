@@ -1,4 +1,5 @@
 import { rewordErrorText } from "../foundation/server/apiError";
+import { DASH } from "../foundation/vocabulary";
 import { CommandError } from "../foundation/server/invokeCommand";
 import type { Batch } from "../foundation/server/serverTypes";
 
@@ -22,7 +23,7 @@ function isHazardClass(value: unknown): value is number {
 }
 
 export function classificationClassText(value: unknown): string {
-  return isHazardClass(value) ? CLASS_TEXTS[value - 1] : "—";
+  return isHazardClass(value) ? CLASS_TEXTS[value - 1] : DASH;
 }
 
 /** A batch's name in headings: its code, or the letter P and its id when it has none. */

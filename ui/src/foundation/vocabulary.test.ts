@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   criterionText,
+  fixedOrDash,
   hazardClassNumeral,
   hazardClassText,
   operationTypeLabel,
@@ -25,6 +26,20 @@ describe("orDash", () => {
     [undefined, "—"],
   ])("shows %j as %j", (text, shown) => {
     expect(orDash(text)).toBe(shown);
+  });
+});
+
+describe("fixedOrDash", () => {
+  it.each([
+    [0.25, 3, undefined, "0.250"],
+    [12.345, 2, undefined, "12.35"],
+    [0, 2, "0", "0.00"],
+    [null, 2, undefined, "—"],
+    [undefined, 2, "0", "0"],
+    [Number.NaN, 2, undefined, "—"],
+    [Number.POSITIVE_INFINITY, 3, undefined, "—"],
+  ])("writes %j with %i decimals (absent as %j) as %j", (value, digits, absent, shown) => {
+    expect(fixedOrDash(value, digits, absent)).toBe(shown);
   });
 });
 

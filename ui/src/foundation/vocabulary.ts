@@ -1,6 +1,7 @@
 /** Words and badges for the server's codes, shared by every screen. */
 
-const DASH = "—";
+/** What a table or card shows for a value that is absent. */
+export const DASH = "—";
 
 export const STATUS_CODES = [
   "accepted",
@@ -29,6 +30,15 @@ const STATUSES: Record<StatusCode, { label: string; badge: string }> = {
 /** An empty, blank or absent text is shown as a dash. */
 export function orDash(text: string | null | undefined): string {
   return text && text.trim() !== "" ? text : DASH;
+}
+
+/** A number with a fixed count of decimals; anything else, or a non-finite number, as `absent`. */
+export function fixedOrDash(
+  value: number | null | undefined,
+  digits: number,
+  absent: string = DASH,
+): string {
+  return typeof value === "number" && Number.isFinite(value) ? value.toFixed(digits) : absent;
 }
 
 function lookup<T>(table: Record<string, T>, key: string): T | undefined {

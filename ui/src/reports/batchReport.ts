@@ -1,5 +1,5 @@
 import type { Batch, DashboardSummary } from "../foundation/server/serverTypes";
-import { hazardClassNumeral, statusLabel } from "../foundation/vocabulary";
+import { DASH, hazardClassNumeral, statusLabel } from "../foundation/vocabulary";
 import type { ExportOptions } from "./buildReportFile";
 import { utcDateText } from "./reportFileName";
 
@@ -25,7 +25,7 @@ export const NO_FILTER: BatchReportFilter = {
 
 /** A date written day first: 2026-03-05… gives 05.03.2026; absent or empty gives "—". */
 export function formatDayMonthYear(value: string | null | undefined): string {
-  if (!value) return "—";
+  if (!value) return DASH;
   const head = value.slice(0, 10);
   const [year, month, day] = head.split("-");
   if (!year || !month || !day) return head;

@@ -18,7 +18,7 @@ import { AlertBox } from "../../foundation/widgets/AlertBox";
 import { Button } from "../../foundation/widgets/Button";
 import { Card } from "../../foundation/widgets/Card";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
-import { operationTypeLabel, statusLabel } from "../../foundation/vocabulary";
+import { DASH, fixedOrDash, operationTypeLabel, statusLabel } from "../../foundation/vocabulary";
 import { failureText } from "../batchDocuments";
 import { positiveDecimal } from "../decimalText";
 import {
@@ -48,10 +48,6 @@ const NO_BATCHES: Batch[] = [];
 const NO_ORGANIZATIONS: Organization[] = [];
 const NO_OPERATIONS: Operation[] = [];
 
-function fixed(value: number | null | undefined, digits: number): string {
-  return typeof value === "number" && Number.isFinite(value) ? value.toFixed(digits) : "—";
-}
-
 function BalanceFigures({ balance }: { balance: BatchBalance }) {
   const figures: [string, number][] = [
     ["Поступило", balance.received_tons],
@@ -64,7 +60,7 @@ function BalanceFigures({ balance }: { balance: BatchBalance }) {
       {figures.map(([label, value]) => (
         <div key={label} className="batch-tile surface-muted">
           <span className="batch-muted">{label}</span>
-          <strong>{fixed(value, 2)} т</strong>
+          <strong>{fixedOrDash(value, 2)} т</strong>
         </div>
       ))}
     </div>
@@ -303,9 +299,9 @@ export function OperationsScreen({ refreshCounter }: { refreshCounter: number })
             <tbody>
               {operations.map((operation) => (
                 <tr key={operation.id}>
-                  <td>{operation.operation_at ? operation.operation_at.slice(0, 16) : "—"}</td>
+                  <td>{operation.operation_at ? operation.operation_at.slice(0, 16) : DASH}</td>
                   <td>{operationTypeLabel(operation.operation_type)}</td>
-                  <td>{fixed(operation.quantity_tons, 3)}</td>
+                  <td>{fixedOrDash(operation.quantity_tons, 3)}</td>
                 </tr>
               ))}
             </tbody>

@@ -1,9 +1,13 @@
+import { clsx } from "clsx";
 import { useEffect, useState } from "react";
 import { fetchClassificationHistory } from "../../foundation/server/serverFacade";
 import type { Batch, ClassificationHistoryEntry } from "../../foundation/server/serverTypes";
 import {
+  DASH,
+  fixedOrDash,
   hazardClassNumeral,
   operationTypeLabel,
+  orDash,
   statusLabel,
   storageDeadlineAlert,
   unitLabel,
@@ -12,7 +16,6 @@ import {
 import { batchComposition } from "../batchMeta";
 import { BatchDocumentsPanel } from "../documents/BatchDocumentsPanel";
 
-const DASH = "—";
 const SHOWN_CLASSIFICATIONS = 4;
 
 const DEADLINE_STYLES: Record<DeadlineKind, string> = {
@@ -22,18 +25,10 @@ const DEADLINE_STYLES: Record<DeadlineKind, string> = {
   unknown: "alert-info",
 };
 
-function fixed(value: number | null | undefined, digits: number, absent = DASH): string {
-  return typeof value === "number" && Number.isFinite(value) ? value.toFixed(digits) : absent;
-}
-
-function orDash(text: string | null | undefined): string {
-  return text && text.trim() !== "" ? text : DASH;
-}
-
 /** "250 кг (0.250 т)": the volume as entered and in tons. */
 export function volumeText(batch: Batch): string {
   const volume = typeof batch.volume === "number" ? String(batch.volume) : DASH;
-  return `${volume} ${unitLabel(batch.volume_unit)} (${fixed(batch.volume_tons, 3)} т)`;
+  return `${volume} ${unitLabel(batch.volume_unit)} (${fixedOrDash(batch.volume_tons, 3)} т)`;
 }
 
 /** The first four classification decisions of a batch, dropped when the batch changes. */
@@ -89,7 +84,9 @@ export function BatchCard({ batch, canAttach }: { batch: Batch; canAttach: boole
         <Fact label="Подразделение:" value={orDash(batch.source_department)} />
       </div>
       {deadline.text !== "" && (
-        <div className={`${DEADLINE_STYLES[deadline.kind]} batch-deadline`}>{deadline.text}</div>
+        <div className={clsx(DEADLINE_STYLES[deadline.kind], "batch-deadline")}>
+          {deadline.text}
+        </div>
       )}
       <section aria-label="Состав отходов">
         <h4 className="batch-section-title">Состав отходов</h4>
@@ -99,9 +96,9 @@ export function BatchCard({ batch, canAttach }: { batch: Batch; canAttach: boole
       <section aria-label="Баланс, т">
         <h4 className="batch-section-title">Баланс, т</h4>
         <div className="batch-tiles">
-          <Tile label="Поступило" value={fixed(batch.volume_tons, 2)} />
-          <Tile label="Обработано" value={fixed(batch.processed_tons, 2, "0")} />
-          <Tile label="Остаток" value={fixed(batch.remaining_tons, 2)} />
+          <Tile label="Поступило" value={fixedOrDash(batch.volume_tons, 2)} />
+          <Tile label="Обработано" value={fixedOrDash(batch.processed_tons, 2, "0")} />
+          <Tile label="Остаток" value={fixedOrDash(batch.remaining_tons, 2)} />
         </div>
       </section>
       {classifications.length > 0 && (

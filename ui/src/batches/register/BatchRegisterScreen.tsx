@@ -1,3 +1,4 @@
+import { clsx } from "clsx";
 import { memo, useCallback, useMemo, useRef, useState } from "react";
 import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { fetchBatches } from "../../foundation/server/serverFacade";
@@ -30,7 +31,7 @@ interface RegisterRowProps {
 const RegisterRow = memo(function RegisterRow({ batch, selected, onSelect }: RegisterRowProps) {
   return (
     <tr
-      className={selected ? "register-row row-selected" : "register-row"}
+      className={clsx("register-row", selected && "row-selected")}
       aria-selected={selected}
       data-batch-id={batch.id}
       tabIndex={0}

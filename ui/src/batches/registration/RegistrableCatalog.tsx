@@ -1,3 +1,4 @@
+import { clsx } from "clsx";
 import { memo, useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef } from "react";
 import { searchRegistrable, type RegistrableItem } from "../../catalog";
 import { Card } from "../../foundation/widgets/Card";
@@ -22,7 +23,7 @@ const EntryRow = memo(function EntryRow({ entry, selected, onChoose }: EntryRowP
   const name = text(entry.name);
   return (
     <tr
-      className={selected ? "fkko-virtual-row row-selected" : "fkko-virtual-row"}
+      className={clsx("fkko-virtual-row", selected && "row-selected")}
       aria-selected={selected}
       tabIndex={0}
       onClick={() => onChoose(entry)}

@@ -1,4 +1,5 @@
 import { useDeferredValue, useMemo, useState } from "react";
+import { DASH } from "../../foundation/vocabulary";
 import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { Button } from "../../foundation/widgets/Button";
 import { Card } from "../../foundation/widgets/Card";
@@ -110,8 +111,8 @@ export function ClassificationLogScreen({
                   <td className="log-classes">
                     {row.oldClass} → {row.newClass}
                   </td>
-                  <td>{row.notes || "—"}</td>
-                  <td>{row.userName || "—"}</td>
+                  <td>{row.notes || DASH}</td>
+                  <td>{row.userName || DASH}</td>
                 </tr>
               ))}
             </tbody>

@@ -1,4 +1,5 @@
 import type { Batch } from "../../foundation/server/serverTypes";
+import { DASH } from "../../foundation/vocabulary";
 
 /** The batch a dialog decides on: code and name, and its FKKO code below. */
 export function BatchSummary({ batch }: { batch: Batch }) {
@@ -7,7 +8,7 @@ export function BatchSummary({ batch }: { batch: Batch }) {
       <p className="decision-summary-name">
         {batch.code} — {batch.name}
       </p>
-      <p className="decision-summary-fkko">ФККО: {batch.fkko_code || "—"}</p>
+      <p className="decision-summary-fkko">ФККО: {batch.fkko_code || DASH}</p>
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import type { ClassificationHistoryEntry } from "../../foundation/server/serverTypes";
 import { Button } from "../../foundation/widgets/Button";
-import { operationTypeLabel } from "../../foundation/vocabulary";
+import { DASH, operationTypeLabel } from "../../foundation/vocabulary";
 
 interface HistoryPanelProps {
   label: string;
@@ -29,7 +29,7 @@ export function HistoryPanel({ label, entries, onClose }: HistoryPanelProps) {
                 {operationTypeLabel(entry.operation_type)} ·{" "}
                 {(entry.operation_at ?? "").slice(0, 16)}
               </p>
-              <p className="history-entry-notes">{entry.notes || "—"}</p>
+              <p className="history-entry-notes">{entry.notes || DASH}</p>
             </li>
           ))}
         </ul>

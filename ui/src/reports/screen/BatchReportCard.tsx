@@ -1,7 +1,7 @@
 import { FileDown, Search } from "lucide-react";
 import { useState } from "react";
 import type { Batch } from "../../foundation/server/serverTypes";
-import { hazardClassNumeral, STATUS_FILTER_OPTIONS } from "../../foundation/vocabulary";
+import { DASH, hazardClassNumeral, STATUS_FILTER_OPTIONS } from "../../foundation/vocabulary";
 import { Button } from "../../foundation/widgets/Button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../foundation/widgets/Card";
 import { ResetButton } from "../../foundation/widgets/ResetButton";
@@ -39,7 +39,7 @@ function BatchRow({ batch }: { batch: Batch }) {
       </td>
       <td className="nowrap">{formatDayMonthYear(batch.received_at)}</td>
       <td className="numeric">{tonsText(batch.volume_tons)}</td>
-      <td>{batch.source_department || "—"}</td>
+      <td>{batch.source_department || DASH}</td>
     </tr>
   );
 }

@@ -1,3 +1,4 @@
+import { clsx } from "clsx";
 import { useMemo, useState } from "react";
 import { Card } from "../../foundation/widgets/Card";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
@@ -35,7 +36,7 @@ export function ReportsScreen({ refreshCounter }: { refreshCounter: number }) {
   if (loading) return <Skeleton className="reports-skeleton" aria-label="Загрузка отчётов" />;
   return (
     <section
-      className={refreshing ? "reports-screen is-refreshing" : "reports-screen"}
+      className={clsx("reports-screen", refreshing && "is-refreshing")}
       aria-label="Отчёты"
       aria-busy={refreshing}
     >
