@@ -36,6 +36,9 @@ import {
 
 type SearchRecord = object;
 
+/** The hint in every field that searches the catalog by code or name. */
+export const CATALOG_SEARCH_PLACEHOLDER = "Поиск по коду ФККО или названию...";
+
 const PREFIX_THRESHOLD = 100;
 const PREFIX_LIMIT = 80;
 const SEARCH_LIMIT = 500;

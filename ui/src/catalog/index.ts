@@ -8,6 +8,7 @@ export {
 } from "./catalogModel";
 export { applyHidingRule, sortCatalog } from "./catalogOrder";
 export {
+  CATALOG_SEARCH_PLACEHOLDER,
   findInCatalog,
   findRegistrable,
   searchCatalog,

@@ -17,6 +17,7 @@ import type {
 import { AlertBox } from "../../foundation/widgets/AlertBox";
 import { Button } from "../../foundation/widgets/Button";
 import { Card } from "../../foundation/widgets/Card";
+import { BatchFormPanel } from "../form/BatchFormPanel";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
 import { DASH, fixedOrDash, operationTypeLabel, statusLabel } from "../../foundation/vocabulary";
 import { failureText } from "../batchDocuments";
@@ -191,98 +192,90 @@ export function OperationsScreen({ refreshCounter }: { refreshCounter: number })
 
   return (
     <div className="batch-panels batch-panels-operations" data-refreshing={refreshing}>
-      <Card className="batch-panel">
-        <div className="batch-panel-head">
-          <h2 className="batch-panel-title">Новая операция</h2>
-        </div>
-        <form
-          className="batch-panel-scroll batch-panel-body batch-form"
-          onSubmit={(event) => {
-            event.preventDefault();
-            void post();
-          }}
-        >
-          {error !== "" && <AlertBox kind="error">{error}</AlertBox>}
-          {success !== "" && <AlertBox kind="success">{success}</AlertBox>}
-          {organizations.length === 0 ? (
-            <div className="batch-field">
-              <span>Организация</span>
-              <AlertBox kind="warning">
-                Список организаций недоступен. Обратитесь к администратору сервера.
-              </AlertBox>
-            </div>
-          ) : (
-            <label className="batch-field">
-              <span>Организация</span>
-              <select
-                className="input-ref"
-                value={organizationId === undefined ? "" : String(organizationId)}
-                onChange={(event) => {
-                  const { value } = event.target;
-                  if (value === "") setOrganizationId(undefined);
-                  else chooseOrganization(Number(value));
-                }}
-              >
-                <option value="">— выберите —</option>
-                {organizations.map((organization) => (
-                  <option key={organization.id} value={String(organization.id)}>
-                    {organization.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-          )}
+      <BatchFormPanel
+        title="Новая операция"
+        error={error}
+        success={success}
+        onSubmit={() => void post()}
+      >
+        {organizations.length === 0 ? (
+          <div className="batch-field">
+            <span>Организация</span>
+            <AlertBox kind="warning">
+              Список организаций недоступен. Обратитесь к администратору сервера.
+            </AlertBox>
+          </div>
+        ) : (
           <label className="batch-field">
-            <span>Партия</span>
+            <span>Организация</span>
             <select
               className="input-ref"
-              value={batchId === null ? "" : String(batchId)}
-              onChange={(event) => setBatchId(Number(event.target.value))}
+              value={organizationId === undefined ? "" : String(organizationId)}
+              onChange={(event) => {
+                const { value } = event.target;
+                if (value === "") setOrganizationId(undefined);
+                else chooseOrganization(Number(value));
+              }}
             >
-              {batches.map((entry) => (
-                <option key={entry.id} value={String(entry.id)}>
-                  {entry.code} — {entry.name} ({statusLabel(entry.status)})
+              <option value="">— выберите —</option>
+              {organizations.map((organization) => (
+                <option key={organization.id} value={String(organization.id)}>
+                  {organization.name}
                 </option>
               ))}
             </select>
           </label>
-          {balance && <BalanceFigures balance={balance} />}
-          <label className="batch-field">
-            <span>Тип операции</span>
-            <select
-              className="input-ref"
-              value={operationType}
-              onChange={(event) => setOperationType(event.target.value as OperationType)}
-            >
-              {OPERATION_TYPE_CHOICES.map((type) => (
-                <option key={type} value={type}>
-                  {operationTypeLabel(type)}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="batch-field">
-            <span>Количество, т</span>
-            <input
-              className="input-ref"
-              inputMode="decimal"
-              value={quantity}
-              onChange={(event) => setQuantity(event.target.value)}
-            />
-          </label>
-          <label className="batch-field">
-            <span>Примечание</span>
-            <input
-              className="input-ref"
-              value={note}
-              onChange={(event) => setNote(event.target.value)}
-            />
-          </label>
-          <Button type="submit" disabled={organizations.length === 0 || posting}>
-            Записать операцию
-          </Button>
-        </form>
-      </Card>
+        )}
+        <label className="batch-field">
+          <span>Партия</span>
+          <select
+            className="input-ref"
+            value={batchId === null ? "" : String(batchId)}
+            onChange={(event) => setBatchId(Number(event.target.value))}
+          >
+            {batches.map((entry) => (
+              <option key={entry.id} value={String(entry.id)}>
+                {entry.code} — {entry.name} ({statusLabel(entry.status)})
+              </option>
+            ))}
+          </select>
+        </label>
+        {balance && <BalanceFigures balance={balance} />}
+        <label className="batch-field">
+          <span>Тип операции</span>
+          <select
+            className="input-ref"
+            value={operationType}
+            onChange={(event) => setOperationType(event.target.value as OperationType)}
+          >
+            {OPERATION_TYPE_CHOICES.map((type) => (
+              <option key={type} value={type}>
+                {operationTypeLabel(type)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="batch-field">
+          <span>Количество, т</span>
+          <input
+            className="input-ref"
+            inputMode="decimal"
+            value={quantity}
+            onChange={(event) => setQuantity(event.target.value)}
+          />
+        </label>
+        <label className="batch-field">
+          <span>Примечание</span>
+          <input
+            className="input-ref"
+            value={note}
+            onChange={(event) => setNote(event.target.value)}
+          />
+        </label>
+        <Button type="submit" disabled={organizations.length === 0 || posting}>
+          Записать операцию
+        </Button>
+      </BatchFormPanel>
       <Card className="batch-panel">
         <div className="batch-panel-head">
           <h2 className="batch-panel-title">История операций</h2>

@@ -4,9 +4,8 @@ import { loadRegistrableCatalog, type RegistrableItem } from "../../catalog";
 import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { createBatch, fetchBatches, fetchDepartments } from "../../foundation/server/serverFacade";
 import type { Batch, Department } from "../../foundation/server/serverTypes";
-import { AlertBox } from "../../foundation/widgets/AlertBox";
 import { Button } from "../../foundation/widgets/Button";
-import { Card } from "../../foundation/widgets/Card";
+import { BatchFormPanel } from "../form/BatchFormPanel";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
 import { fileNameOfPath, readBatchMeta, writeBatchMeta, type BatchMeta } from "../batchMeta";
 import {
@@ -209,132 +208,124 @@ export function BatchRegistrationScreen({
         selected={selected}
         onChoose={choose}
       />
-      <Card className="batch-panel">
-        <div className="batch-panel-head">
-          <h2 className="batch-panel-title">Регистрация партии</h2>
-        </div>
-        <form
-          className="batch-panel-scroll batch-panel-body batch-form"
-          onSubmit={(event) => {
-            event.preventDefault();
-            void submit();
-          }}
-        >
-          {shownError !== "" && <AlertBox kind="error">{shownError}</AlertBox>}
-          {success !== "" && <AlertBox kind="success">{success}</AlertBox>}
-          <div className="batch-form-row">
-            <label className="batch-field">
-              <span>Код партии</span>
-              <input
-                className="input-ref"
-                value={code}
-                onChange={(event) => setCode(event.target.value)}
-              />
-            </label>
-            <label className="batch-field">
-              <span>Срок хранения (ч)</span>
-              <input
-                className="input-ref"
-                value={deadline}
-                onChange={(event) => setDeadline(event.target.value)}
-              />
-            </label>
-          </div>
+      <BatchFormPanel
+        title="Регистрация партии"
+        error={shownError}
+        success={success}
+        onSubmit={() => void submit()}
+      >
+        <div className="batch-form-row">
           <label className="batch-field">
-            <span>Наименование</span>
+            <span>Код партии</span>
             <input
               className="input-ref"
-              readOnly
-              placeholder="Выберите из справочника"
-              value={selected ? textOf(selected.name) : ""}
+              value={code}
+              onChange={(event) => setCode(event.target.value)}
             />
           </label>
-          <div className="batch-form-row">
-            <label className="batch-field">
-              <span>Объём</span>
-              <input
-                className="input-ref"
-                inputMode="decimal"
-                value={volume}
-                onChange={(event) => setVolume(event.target.value)}
-              />
-            </label>
-            <label className="batch-field">
-              <span>Единица</span>
-              <select
-                className="input-ref"
-                value={unit}
-                onChange={(event) => setUnit(event.target.value)}
-              >
-                {UNIT_CHOICES.map((choice) => (
-                  <option key={choice.code} value={choice.label}>
-                    {choice.label}
-                  </option>
-                ))}
-              </select>
-            </label>
-          </div>
           <label className="batch-field">
-            <span>Подразделение</span>
+            <span>Срок хранения (ч)</span>
+            <input
+              className="input-ref"
+              value={deadline}
+              onChange={(event) => setDeadline(event.target.value)}
+            />
+          </label>
+        </div>
+        <label className="batch-field">
+          <span>Наименование</span>
+          <input
+            className="input-ref"
+            readOnly
+            placeholder="Выберите из справочника"
+            value={selected ? textOf(selected.name) : ""}
+          />
+        </label>
+        <div className="batch-form-row">
+          <label className="batch-field">
+            <span>Объём</span>
+            <input
+              className="input-ref"
+              inputMode="decimal"
+              value={volume}
+              onChange={(event) => setVolume(event.target.value)}
+            />
+          </label>
+          <label className="batch-field">
+            <span>Единица</span>
             <select
               className="input-ref"
-              value={department}
-              onChange={(event) => setDepartment(event.target.value)}
+              value={unit}
+              onChange={(event) => setUnit(event.target.value)}
             >
-              <option value="">—</option>
-              {departments.map((entry) => (
-                <option key={entry.id} value={entry.name}>
-                  {entry.name}
+              {UNIT_CHOICES.map((choice) => (
+                <option key={choice.code} value={choice.label}>
+                  {choice.label}
                 </option>
               ))}
             </select>
           </label>
-          <label className="batch-field">
-            <span>Состав отходов</span>
-            <textarea
-              className="input-ref batch-textarea"
-              placeholder="Компонентный состав партии..."
-              value={composition}
-              onChange={(event) => setComposition(event.target.value)}
-            />
-          </label>
-          <div className="batch-field">
-            <span>Подтверждающий документ</span>
-            <div className="batch-file-box surface-muted">
-              <Button variant="secondary" size="sm" onClick={() => void pickDocument()}>
-                <Paperclip size={15} aria-hidden="true" />
-                Выбрать файл
-              </Button>
-              {documentPath === null ? (
-                <span className="batch-muted">PDF, Word или изображение (до 20 МБ на сервере)</span>
-              ) : (
-                <span className="batch-file-name">
-                  <span title={documentPath}>{fileNameOfPath(documentPath)}</span>
-                  <button
-                    type="button"
-                    className="batch-file-remove"
-                    aria-label="Убрать документ"
-                    onClick={() => setDocumentPath(null)}
-                  >
-                    <X size={14} aria-hidden="true" />
-                  </button>
-                </span>
-              )}
-            </div>
+        </div>
+        <label className="batch-field">
+          <span>Подразделение</span>
+          <select
+            className="input-ref"
+            value={department}
+            onChange={(event) => setDepartment(event.target.value)}
+          >
+            <option value="">—</option>
+            {departments.map((entry) => (
+              <option key={entry.id} value={entry.name}>
+                {entry.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="batch-field">
+          <span>Состав отходов</span>
+          <textarea
+            className="input-ref batch-textarea"
+            placeholder="Компонентный состав партии..."
+            value={composition}
+            onChange={(event) => setComposition(event.target.value)}
+          />
+        </label>
+        <div className="batch-field">
+          <span>Подтверждающий документ</span>
+          <div className="batch-file-box surface-muted">
+            <Button variant="secondary" size="sm" onClick={() => void pickDocument()}>
+              <Paperclip size={15} aria-hidden="true" />
+              Выбрать файл
+            </Button>
+            {documentPath === null ? (
+              <span className="batch-muted">PDF, Word или изображение (до 20 МБ на сервере)</span>
+            ) : (
+              <span className="batch-file-name">
+                <span title={documentPath}>{fileNameOfPath(documentPath)}</span>
+                <button
+                  type="button"
+                  className="batch-file-remove"
+                  aria-label="Убрать документ"
+                  onClick={() => setDocumentPath(null)}
+                >
+                  <X size={14} aria-hidden="true" />
+                </button>
+              </span>
+            )}
           </div>
-          <label className="batch-check">
-            <input
-              type="checkbox"
-              checked={formAct}
-              onChange={(event) => setFormAct(event.target.checked)}
-            />
-            Сформировать акт приёмки-передачи после регистрации
-          </label>
-          <Button type="submit" variant="default" disabled={busy}>
-            {busy ? "Сохранение..." : "Зарегистрировать партию"}
-          </Button>
-        </form>
-      </Card>
+        </div>
+        <label className="batch-check">
+          <input
+            type="checkbox"
+            checked={formAct}
+            onChange={(event) => setFormAct(event.target.checked)}
+          />
+          Сформировать акт приёмки-передачи после регистрации
+        </label>
+        <Button type="submit" variant="default" disabled={busy}>
+          {busy ? "Сохранение..." : "Зарегистрировать партию"}
+        </Button>
+      </BatchFormPanel>
     </div>
   );
 }

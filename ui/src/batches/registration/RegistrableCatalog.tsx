@@ -1,8 +1,8 @@
 import { clsx } from "clsx";
 import { memo, useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef } from "react";
-import { searchRegistrable, type RegistrableItem } from "../../catalog";
+import { CATALOG_SEARCH_PLACEHOLDER, searchRegistrable, type RegistrableItem } from "../../catalog";
 import { Card } from "../../foundation/widgets/Card";
-import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { SearchField } from "../../foundation/widgets/SearchField";
 import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
 import { hazardClassNumeral } from "../../foundation/vocabulary";
 
@@ -91,17 +91,13 @@ export function RegistrableCatalog({
         <h2 className="batch-panel-title">
           Справочник ФККО ({rows.length} из {entries.length})
         </h2>
-        <div className="catalog-search">
-          <input
-            className="input-ref"
-            type="search"
-            aria-label="Поиск по справочнику"
-            placeholder="Поиск по коду ФККО или названию..."
-            value={query}
-            onChange={(event) => onQueryChange(event.target.value)}
-          />
-          <ResetButton onClick={() => onQueryChange("")} />
-        </div>
+        <SearchField
+          className="catalog-search"
+          label="Поиск по справочнику"
+          placeholder={CATALOG_SEARCH_PLACEHOLDER}
+          query={query}
+          onQueryChange={onQueryChange}
+        />
         <p className="batch-hint">
           Для регистрации доступны отходы классов I–V. Используйте поиск для быстрого отбора.
         </p>

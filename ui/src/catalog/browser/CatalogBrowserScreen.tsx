@@ -1,12 +1,12 @@
 import { useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Card } from "../../foundation/widgets/Card";
-import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { SearchField } from "../../foundation/widgets/SearchField";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
 import { TableHead } from "../../foundation/widgets/TableHead";
 import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
 import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { loadCatalog } from "../catalogModel";
-import { findInCatalog, type SearchOutcome } from "../catalogSearch";
+import { CATALOG_SEARCH_PLACEHOLDER, findInCatalog, type SearchOutcome } from "../catalogSearch";
 import type { FkkoEntry } from "../fkkoEntry";
 import { CATALOG_COLUMNS, CatalogRow } from "./CatalogRow";
 import { HazardClassChips } from "./HazardClassChips";
@@ -118,23 +118,19 @@ export function CatalogBrowserScreen({
               {error.message}
             </p>
           )}
-          <div className="catalog-search">
-            <input
-              className="input-ref"
-              type="search"
-              aria-label="Поиск по справочнику"
-              placeholder="Поиск по коду ФККО или названию..."
-              value={query}
-              onChange={(event) => setQuery(event.target.value)}
-            />
-            <ResetButton
-              onClick={() => {
-                setQuery("");
-                setHazardClass(null);
-              }}
-            />
+          <SearchField
+            className="catalog-search"
+            label="Поиск по справочнику"
+            placeholder={CATALOG_SEARCH_PLACEHOLDER}
+            query={query}
+            onQueryChange={setQuery}
+            onReset={() => {
+              setQuery("");
+              setHazardClass(null);
+            }}
+          >
             <HazardClassChips value={hazardClass} onChange={setHazardClass} />
-          </div>
+          </SearchField>
           <SearchNotice outcome={outcome} />
         </div>
         <div className="catalog-table-scroll" ref={scrollRef} data-query={deferredQuery}>

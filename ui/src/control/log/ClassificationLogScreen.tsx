@@ -3,7 +3,7 @@ import { DASH } from "../../foundation/vocabulary";
 import { useDataLoader } from "../../foundation/data/useDataLoader";
 import { Button } from "../../foundation/widgets/Button";
 import { Card } from "../../foundation/widgets/Card";
-import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { SearchField } from "../../foundation/widgets/SearchField";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
 import {
   ExportFormatDialog,
@@ -74,17 +74,13 @@ export function ClassificationLogScreen({
               <ExportStatus result={result} progress={progress} />
             </div>
           </div>
-          <div className="control-search">
-            <input
-              className="input-ref"
-              type="search"
-              aria-label="Поиск в журнале"
-              placeholder="Поиск по партии, названию, примечанию..."
-              value={query}
-              onChange={(event) => setQuery(event.target.value)}
-            />
-            <ResetButton onClick={() => setQuery("")} />
-          </div>
+          <SearchField
+            className="control-search"
+            label="Поиск в журнале"
+            placeholder="Поиск по партии, названию, примечанию..."
+            query={query}
+            onQueryChange={setQuery}
+          />
         </div>
         <div className="control-table-wrap log-table-scroll">
           <table className="table-ref control-table log-table">

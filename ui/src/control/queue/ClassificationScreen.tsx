@@ -12,7 +12,7 @@ import { useAuth } from "../../foundation/session/useAuth";
 import { hazardClassNumeral } from "../../foundation/vocabulary";
 import { Button } from "../../foundation/widgets/Button";
 import { Card } from "../../foundation/widgets/Card";
-import { ResetButton } from "../../foundation/widgets/ResetButton";
+import { SearchField } from "../../foundation/widgets/SearchField";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
 import { batchLabel, decisionFailureText, searchQueue, tonsText } from "../classificationQueue";
 import { ClassifyDialog } from "./ClassifyDialog";
@@ -108,17 +108,13 @@ export function ClassificationScreen({ refreshCounter, refreshAll }: Classificat
             Очередь классификации ({queue.length})
             {refreshing && <span className="refresh-indicator" aria-label="Обновление" />}
           </h2>
-          <div className="control-search">
-            <input
-              className="input-ref"
-              type="search"
-              aria-label="Поиск в очереди"
-              placeholder="Поиск по коду, названию или ФККО..."
-              value={query}
-              onChange={(event) => setQuery(event.target.value)}
-            />
-            <ResetButton onClick={() => setQuery("")} />
-          </div>
+          <SearchField
+            className="control-search"
+            label="Поиск в очереди"
+            placeholder="Поиск по коду, названию или ФККО..."
+            query={query}
+            onQueryChange={setQuery}
+          />
         </div>
         <div className="control-table-wrap">
           <table className="table-ref control-table queue-table">

@@ -1,9 +1,7 @@
-import { useId, useState } from "react";
+import { useId } from "react";
 import type { Batch } from "../../foundation/server/serverTypes";
-import { Button } from "../../foundation/widgets/Button";
-import { ModalDialog } from "../../foundation/widgets/ModalDialog";
 import { checkClassification, classificationClassText } from "../classificationQueue";
-import { BatchSummary } from "./BatchSummary";
+import { DecisionDialog } from "./DecisionDialog";
 
 interface ClassifyDialogProps {
   /** The batch to classify; the dialog is open while there is one. */
@@ -16,73 +14,34 @@ interface ClassifyDialogProps {
 
 /**
  * Confirms a batch's hazard class with a written conclusion. The class itself was fixed at
- * registration from the FKKO code and is only shown. Mounted afresh for every batch, so that
- * each opening starts with an empty conclusion and no error.
+ * registration from the FKKO code and is only shown.
  */
 export function ClassifyDialog({ batch, busy, onCancel, onConfirm }: ClassifyDialogProps) {
-  const [conclusion, setConclusion] = useState("");
-  const [error, setError] = useState("");
-  const conclusionId = useId();
   const classId = useId();
-
-  const confirm = async () => {
-    const checked = checkClassification(batch.hazard_class, conclusion);
-    if (!checked.ok) {
-      setError(checked.error);
-      return;
-    }
-    setError("");
-    setError((await onConfirm(checked.value.hazardClass, checked.value.note)) ?? "");
-  };
-
   return (
-    <ModalDialog
-      open
+    <DecisionDialog
+      batch={batch}
+      busy={busy}
       title="Классификация партии"
       description="Подтвердите класс опасности по справочнику ФККО и укажите заключение"
-      onClose={onCancel}
-      footer={
-        <>
-          <Button variant="secondary" onClick={onCancel}>
-            Отмена
-          </Button>
-          <Button onClick={() => void confirm()} disabled={busy}>
-            Подтвердить
-          </Button>
-        </>
-      }
+      confirmLabel="Подтвердить"
+      textLabel="Заключение"
+      textPlaceholder="Опишите результаты классификации..."
+      check={(conclusion) => checkClassification(batch.hazard_class, conclusion)}
+      onCancel={onCancel}
+      onSend={({ hazardClass, note }) => onConfirm(hazardClass, note)}
     >
-      <div className="decision-form">
-        <BatchSummary batch={batch} />
-        {error && (
-          <p className="alert-error decision-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="decision-field">
-          <span className="decision-label" id={classId}>
-            Класс опасности
-          </span>
-          <output className="input-ref decision-class" aria-labelledby={classId}>
-            {classificationClassText(batch.hazard_class)}
-          </output>
-          <p className="decision-note">
-            Класс задаётся при регистрации по коду ФККО и не изменяется.
-          </p>
-        </div>
-        <div className="decision-field">
-          <label className="decision-label" htmlFor={conclusionId}>
-            Заключение
-          </label>
-          <textarea
-            id={conclusionId}
-            className="input-ref decision-text"
-            placeholder="Опишите результаты классификации..."
-            value={conclusion}
-            onChange={(event) => setConclusion(event.target.value)}
-          />
-        </div>
+      <div className="decision-field">
+        <span className="decision-label" id={classId}>
+          Класс опасности
+        </span>
+        <output className="input-ref decision-class" aria-labelledby={classId}>
+          {classificationClassText(batch.hazard_class)}
+        </output>
+        <p className="decision-note">
+          Класс задаётся при регистрации по коду ФККО и не изменяется.
+        </p>
       </div>
-    </ModalDialog>
+    </DecisionDialog>
   );
 }
