@@ -95,10 +95,12 @@ Figures drive(const Settings& settings, MakeRequest make_request) {
           errors.load()};
 }
 
-void print(const char* name, const Figures& figures, double baseline) {
-  std::printf("%-34s %9.0f req/s  p50 %7.2f ms  p99 %7.2f ms  errors %ld  (%.2f x health)\n", name,
-              figures.requests_per_second, figures.p50_ms, figures.p99_ms, figures.errors,
-              figures.requests_per_second / baseline);
+void print(const char* name, const Figures& figures, const Figures& baseline) {
+  std::printf(
+      "%-34s %9.0f req/s  p50 %7.2f ms  p99 %7.2f ms  errors %ld  (%.3f x health req/s, p99 %.1f x "
+      "health p99)\n",
+      name, figures.requests_per_second, figures.p50_ms, figures.p99_ms, figures.errors,
+      figures.requests_per_second / baseline.requests_per_second, figures.p99_ms / baseline.p99_ms);
 }
 
 }  // namespace
@@ -146,20 +148,40 @@ int main(int argc, char** argv) {
   httplib::Client probe("127.0.0.1", settings.port);
   auto organizations = probe.Get("/api/v1/core/organizations", bearer(token));
   const std::int64_t organization = json::parse(organizations->body)[0]["id"];
-  auto batches = probe.Get("/api/v1/accounting/batches", bearer(token));
+  probe.set_decompress(false);
+  auto with_encoding = [&](const char* encoding) {
+    auto headers = bearer(token);
+    headers.emplace("Accept-Encoding", encoding);
+    return headers;
+  };
+  auto batches = probe.Get("/api/v1/accounting/batches", with_encoding("identity"));
+  auto packed = probe.Get("/api/v1/accounting/batches", with_encoding("gzip"));
   std::vector<std::int64_t> ids;
   for (const auto& batch : json::parse(batches->body)) ids.push_back(batch["id"]);
-  std::printf("GET accounting/batches answers %zu batches, %zu bytes\n", ids.size(),
-              batches->body.size());
+  std::printf(
+      "GET accounting/batches answers %zu batches: JSON %zu bytes, on the wire with gzip %zu "
+      "bytes (%.1f%% of the JSON)\n",
+      ids.size(), batches->body.size(), packed->body.size(),
+      100.0 * static_cast<double>(packed->body.size()) / static_cast<double>(batches->body.size()));
 
   const auto headers = bearer(token);
   const Figures health = drive(settings, [&](httplib::Client& client, int, long) {
     auto result = client.Get("/api/v1/core/health");
     return result && result->status == 200;
   });
+  // Each client takes the answer as it comes over the wire; decoding is the client's work.
+  const auto plain_headers = with_encoding("identity");
+  const auto gzip_headers = with_encoding("gzip");
   const Figures list = drive(settings, [&](httplib::Client& client, int, long) {
-    auto result = client.Get("/api/v1/accounting/batches", headers);
+    client.set_decompress(false);
+    auto result = client.Get("/api/v1/accounting/batches", plain_headers);
     return result && result->status == 200;
+  });
+  const Figures list_gzip = drive(settings, [&](httplib::Client& client, int, long) {
+    client.set_decompress(false);
+    auto result = client.Get("/api/v1/accounting/batches", gzip_headers);
+    return result && result->status == 200 &&
+           result->get_header_value("Content-Encoding") == "gzip";
   });
   const Figures operations = drive(settings, [&](httplib::Client& client, int c, long n) {
     const json body = {{"batch_id", ids[static_cast<std::size_t>(c * 7919 + n) % ids.size()]},
@@ -172,8 +194,9 @@ int main(int argc, char** argv) {
     return result && result->status == 201;
   });
   std::printf("%d clients, %d s per run\n", settings.clients, settings.seconds);
-  print("GET core/health (baseline)", health, health.requests_per_second);
-  print("GET accounting/batches", list, health.requests_per_second);
-  print("POST accounting/operations", operations, health.requests_per_second);
+  print("GET core/health (baseline)", health, health);
+  print("GET accounting/batches", list, health);
+  print("GET accounting/batches (gzip)", list_gzip, health);
+  print("POST accounting/operations", operations, health);
   return 0;
 }

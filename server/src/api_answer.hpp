@@ -1,9 +1,12 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "rendered_lists.hpp"
 
 namespace ordavin::server {
 
@@ -20,8 +23,11 @@ struct RawJson {
   std::string text;
 };
 
-// What a handler answers on success: a JSON body, as a value or as written text, or a file.
+// What a handler answers on success: a JSON body, as a value or as written text, a rendering
+// shared with other answers, or a file.
 struct Answer {
+  Answer(int status, std::shared_ptr<const RenderedJson> shared)
+      : status(status), shared(std::move(shared)) {}
   Answer(int status, json body) : status(status), body(std::move(body)) {}
   Answer(int status, RawJson text) : status(status), raw(std::move(text.text)) {}
   Answer(int status, FileBody file) : status(status), file(std::move(file)) {}
@@ -29,6 +35,7 @@ struct Answer {
   int status;
   json body = json::object();
   std::optional<std::string> raw;
+  std::shared_ptr<const RenderedJson> shared;
   std::optional<FileBody> file;
 };
 
@@ -37,6 +44,8 @@ struct Answer {
 struct Failure {
   int status;
   json detail;
+  // Seconds after which the client may try again (the Retry-After header); 0: none.
+  std::int64_t retry_after_seconds = 0;
 };
 
 using Outcome = std::expected<Answer, Failure>;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <thread>
 
 #include "clock_text.hpp"
 #include "credentials.hpp"
@@ -193,6 +195,39 @@ std::expected<RequestBody, Failure> read_body(const httplib::Request& request,
   return body;
 }
 
+// True when the request's Accept-Encoding takes gzip (by name or as "*", without q=0).
+bool accepts_gzip(const httplib::Request& request) {
+  const std::string header = request.get_header_value("Accept-Encoding");
+  std::size_t start = 0;
+  while (start < header.size()) {
+    std::size_t end = header.find(',', start);
+    if (end == std::string::npos) end = header.size();
+    const std::string item = trim(std::string_view(header).substr(start, end - start));
+    start = end + 1;
+    const std::size_t semicolon = item.find(';');
+    const std::string coding = trim(std::string_view(item).substr(0, semicolon));
+    if (coding != "gzip" && coding != "*") continue;
+    if (semicolon == std::string::npos) return true;
+    const std::string quality = trim(std::string_view(item).substr(semicolon + 1));
+    if (quality.rfind("q=", 0) != 0 || std::strtod(quality.c_str() + 2, nullptr) > 0) return true;
+  }
+  return false;
+}
+
+// Sends a kept rendering without copying it: the response reads from the shared text, which
+// stays alive until the response is written even if a write drops it from the cache meanwhile.
+void send_shared(const std::shared_ptr<const RenderedJson>& rendered, bool gzip,
+                 httplib::Response& response) {
+  const std::string& bytes = gzip ? rendered->gzip : rendered->text;
+  if (gzip) response.set_header("Content-Encoding", "gzip");
+  response.set_header("Vary", "Accept-Encoding");
+  response.set_content_provider(
+      bytes.size(), "application/json; charset=utf-8",
+      [rendered, &bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(bytes.data() + offset, length);
+      });
+}
+
 }  // namespace
 
 std::string json_text(const json& value) {
@@ -214,6 +249,9 @@ Call::Written Call::write(const std::function<Outcome()>& work) {
     remember(db, user->id, m_idempotency_key, m_request_digest, request, *outcome);
   }
   tx.commit();
+  // After the commit and before the answer: once a write is answered, no list rendered
+  // before it is served.
+  context.batch_lists.drop_all();
   return {std::move(outcome), false};
 }
 
@@ -232,8 +270,17 @@ std::optional<std::int64_t> Call::path_id(std::size_t index) const {
   return value;
 }
 
-void send_outcome(const Outcome& outcome, httplib::Response& response) {
+std::ptrdiff_t ServerContext::password_check_slots() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<std::ptrdiff_t>(std::clamp(cores / 2, 1u, 4u));
+}
+
+void send_outcome(const Outcome& outcome, httplib::Response& response,
+                  const httplib::Request* request) {
   if (!outcome) {
+    if (outcome.error().retry_after_seconds > 0) {
+      response.set_header("Retry-After", std::to_string(outcome.error().retry_after_seconds));
+    }
     response.status = outcome.error().status;
     response.set_content(json_text(json{{"detail", outcome.error().detail}}),
                          "application/json; charset=utf-8");
@@ -241,6 +288,10 @@ void send_outcome(const Outcome& outcome, httplib::Response& response) {
   }
   response.status = outcome->status;
   if (outcome->status == 204) return;
+  if (outcome->shared) {
+    send_shared(outcome->shared, request != nullptr && accepts_gzip(*request), response);
+    return;
+  }
   if (outcome->file) {
     response.set_header("Content-Disposition", content_disposition(outcome->file->file_name));
     response.set_content(outcome->file->bytes, "application/octet-stream");
@@ -298,7 +349,7 @@ httplib::Server::Handler Router::wrap(std::optional<Right> right, Handler handle
                                                      httplib::Response& response) {
     static const RequestBody kNoBody;
     send_outcome(guarded(request, [&] { return dispatch(request, kNoBody, right, handler); }),
-                 response);
+                 response, &request);
   };
 }
 

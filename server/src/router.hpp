@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "access_rights.hpp"
 #include "api_answer.hpp"
 #include "file_store.hpp"
+#include "login_throttle.hpp"
+#include "rendered_lists.hpp"
 #include "sqlite_db.hpp"
 
 namespace ordavin::server {
@@ -39,13 +42,22 @@ enum class BodyKind {
   upload,  // a multipart form carrying one file of up to kMaxUploadBytes
 };
 
-// What every handler shares: storage and limits.
+// What every handler shares: storage, limits and kept renderings.
 struct ServerContext {
+  ServerContext(ConnectionPool& pool, FileStore& files) : pool(pool), files(files) {}
+  static std::ptrdiff_t password_check_slots();
+
   ConnectionPool& pool;
   FileStore& files;
-  // Argon2id takes 64 MiB per check; a few at a time keep a burst of logins from exhausting
-  // memory.
-  std::counting_semaphore<4> password_checks{4};
+  // Argon2id takes 64 MiB and most of a core per check: no more run at once than the machine
+  // has cores to spare, so that other calls keep a share of the processor.
+  std::counting_semaphore<> password_checks{password_check_slots()};
+  // Sign-ins running or waiting for a password check. Beyond the cap a sign-in is answered at
+  // once (503 with Retry-After) rather than holding a worker thread that other calls need.
+  std::atomic<int> logins_in_flight{0};
+  LoginThrottle login_throttle;
+  // The batch list per filter; every committed write drops them.
+  RenderedLists batch_lists;
 };
 
 // One request on its way through the pipeline: the signed-in user, a database connection for
@@ -151,7 +163,9 @@ void refuse_unrouted(const Router& router, const httplib::Request& request,
 bool refuse_large_headers(const httplib::Request& request, httplib::Response& response);
 
 // Writes an outcome as the HTTP response: JSON body, file download or `{"detail": ...}`.
-void send_outcome(const Outcome& outcome, httplib::Response& response);
+// A shared rendering goes out gzip-compressed when `request` accepts that.
+void send_outcome(const Outcome& outcome, httplib::Response& response,
+                  const httplib::Request* request = nullptr);
 
 // The JSON text of a value; invalid UTF-8 is replaced rather than failing the answer.
 std::string json_text(const json& value);

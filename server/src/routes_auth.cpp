@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 
 #include "clock_text.hpp"
 #include "credentials.hpp"
@@ -60,13 +61,47 @@ bool check_password(ServerContext& context, const std::optional<StoredUser>& use
   return ok && user.has_value();
 }
 
+// Sign-ins running or waiting for a password check at once; the rest are answered at once.
+constexpr int kMaxLoginsInFlight = 8;
+
+// A place among the sign-ins in flight, held for the password check.
+class LoginSlot {
+ public:
+  explicit LoginSlot(std::atomic<int>& in_flight)
+      : m_in_flight(in_flight), m_held(++in_flight <= kMaxLoginsInFlight) {}
+  LoginSlot(const LoginSlot&) = delete;
+  LoginSlot& operator=(const LoginSlot&) = delete;
+  ~LoginSlot() { --m_in_flight; }
+  bool held() const { return m_held; }
+
+ private:
+  std::atomic<int>& m_in_flight;
+  bool m_held;
+};
+
 Outcome login(Call& call) {
   auto credentials = read_credentials(call.body.text);
   if (!credentials) return std::unexpected(credentials.error());
+  LoginThrottle& throttle = call.context.login_throttle;
+  const std::string& address = call.request.remote_addr;
+  // Checked before the password, so that refused guesses cost no hashing.
+  if (const auto wait = throttle.wait_before(credentials->email, address)) {
+    return std::unexpected(Failure{
+        429,
+        "Слишком много неудачных попыток входа. Повторите через " + std::to_string(*wait) + " с",
+        *wait});
+  }
+  const LoginSlot slot(call.context.logins_in_flight);
+  if (!slot.held()) {
+    return std::unexpected(
+        Failure{503, "Сервер занят входом других пользователей, повторите через секунду", 1});
+  }
   const auto user = find_user(call.db, credentials->email);
   if (!check_password(call.context, user, credentials->password)) {
+    throttle.record_failure(credentials->email, address);
     return fail(401, "Неверный логин или пароль");
   }
+  throttle.record_success(credentials->email);
   const std::string token = new_session_token();
   return call
       .write([&]() -> Outcome {

@@ -163,32 +163,47 @@ const std::string kFilterWhere =
     "10) >= ?2) AND (?3 IS NULL OR substr(b.received_at, 1, 10) <= ?3) AND (?4 IS NULL OR "
     "b.source_department = ?4)";
 
-Outcome list_batches(Call& call) {
-  auto filter = read_filter(call.request);
-  if (!filter) return std::unexpected(filter.error());
-  return call.read([&]() -> Outcome {
-    std::map<std::int64_t, std::vector<DocumentRecord>> documents;
-    {
-      auto docs = call.db.query("SELECT d.batch_id, " + kDocumentColumns +
-                                " FROM batch_documents d JOIN batches b ON b.id = d.batch_id "
-                                "WHERE " +
-                                kFilterWhere + " ORDER BY d.id");
-      docs.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
-      while (docs.step()) documents[docs.integer(0)].push_back(read_document(docs, 1));
-    }
-    static const std::vector<DocumentRecord> kNone;
-    auto rows = call.db.query("SELECT " + kBatchColumns + " FROM batches b WHERE " + kFilterWhere +
-                              " ORDER BY b.id DESC");
-    rows.bind(filter->status, filter->date_from, filter->date_to, filter->source_department);
-    JsonWriter out;
+// The filter as the key of its kept rendering.
+std::string filter_key(const BatchFilter& filter) {
+  return json_text(json::array({or_null(filter.status), or_null(filter.date_from),
+                                or_null(filter.date_to), or_null(filter.source_department)}));
+}
+
+// The list as JSON text, read in one read transaction so that it shows one consistent state.
+std::string render_batches(Connection& db, const BatchFilter& filter) {
+  Transaction tx(db, Transaction::Mode::read);
+  std::map<std::int64_t, std::vector<DocumentRecord>> documents;
+  {
+    auto docs = db.query("SELECT d.batch_id, " + kDocumentColumns +
+                         " FROM batch_documents d JOIN batches b ON b.id = d.batch_id WHERE " +
+                         kFilterWhere + " ORDER BY d.id");
+    docs.bind(filter.status, filter.date_from, filter.date_to, filter.source_department);
+    while (docs.step()) documents[docs.integer(0)].push_back(read_document(docs, 1));
+  }
+  static const std::vector<DocumentRecord> kNone;
+  JsonWriter out;
+  {
+    auto rows = db.query("SELECT " + kBatchColumns + " FROM batches b WHERE " + kFilterWhere +
+                         " ORDER BY b.id DESC");
+    rows.bind(filter.status, filter.date_from, filter.date_to, filter.source_department);
     out.begin_array();
     while (rows.step()) {
       const auto found = documents.find(rows.integer(0));
       write_batch(out, rows, found == documents.end() ? kNone : found->second);
     }
     out.end_array();
-    return Answer{200, RawJson{out.take()}};
-  });
+  }
+  tx.commit();
+  return out.take();
+}
+
+// The list is rendered once per filter and kept until the next write, so that many readers
+// of a long list cost one rendering (and one compression) between writes.
+Outcome list_batches(Call& call) {
+  auto filter = read_filter(call.request);
+  if (!filter) return std::unexpected(filter.error());
+  return Answer{200, call.context.batch_lists.get(
+                         filter_key(*filter), [&] { return render_batches(call.db, *filter); })};
 }
 
 Outcome balance(Call& call) {

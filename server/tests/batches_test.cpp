@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <regex>
 
@@ -190,6 +191,93 @@ TEST_F(Batches, ListFiltersByStatusDateAndDepartment) {
     EXPECT_EQ(found.contains(a), c.has_a) << c.query;
     EXPECT_EQ(found.contains(b), c.has_b) << c.query;
   }
+}
+
+// The list is kept per filter between writes: every kind of write must show in the next read.
+TEST_F(Batches, ListShowsEveryAnsweredWrite) {
+  const std::string admin = suite->token("admin");
+  const auto listed = [&](const json& batch, const std::string& query = "") {
+    for (const auto& entry : suite->api.get("accounting/batches" + query, admin).body) {
+      if (entry["id"] == batch["id"]) return entry;
+    }
+    return json(nullptr);
+  };
+  const auto path = [](const json& batch, const std::string& rest) {
+    return "accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/" + rest;
+  };
+  listed(json{{"id", 0}}, "?status=accepted");
+  const json first = suite->create_batch(1.0);
+  const json second = suite->create_batch(1.0);
+  EXPECT_EQ(listed(first, "?status=accepted")["status"], "accepted");
+
+  ASSERT_EQ(suite->api
+                .patch(path(first, "classify"),
+                       json{{"hazard_class", 2}, {"classification_note", "по паспорту"}}, admin)
+                .status,
+            200);
+  EXPECT_EQ(listed(first)["status"], "classified");
+  EXPECT_EQ(listed(first, "?status=accepted"), nullptr);
+
+  ASSERT_EQ(suite->api
+                .post("accounting/operations",
+                      json{{"batch_id", second["id"]},
+                           {"operation_type", "disposal"},
+                           {"quantity_tons", 0.25},
+                           {"organization_id", suite->organization_id()}},
+                      admin)
+                .status,
+            201);
+  EXPECT_EQ(listed(second)["remaining_tons"], 0.75);
+
+  ASSERT_EQ(suite->api
+                .upload(path(second, "documents"),
+                        {{"document_type", "act", "", ""},
+                         {"file", "bytes", "act.pdf", "application/pdf"}},
+                        admin)
+                .status,
+            201);
+  EXPECT_EQ(listed(second)["documents"].size(), 1u);
+}
+
+std::string gunzip(const std::string& packed) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  stream.avail_in = static_cast<uInt>(packed.size());
+  std::string out;
+  char buffer[16384];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  EXPECT_EQ(result, Z_STREAM_END);
+  return out;
+}
+
+TEST_F(Batches, ListIsCompressedForClientsThatAcceptIt) {
+  for (int i = 0; i < 20; ++i) suite->create_batch();
+  httplib::Client client("127.0.0.1", suite->api.port());
+  client.set_decompress(false);
+  const auto get = [&](const std::string& accept) {
+    return client.Get(
+        "/api/v1/accounting/batches",
+        {{"Authorization", "Bearer " + suite->token("chief")}, {"Accept-Encoding", accept}});
+  };
+  const auto plain = get("identity");
+  ASSERT_TRUE(plain && plain->status == 200);
+  EXPECT_FALSE(plain->has_header("Content-Encoding"));
+  for (const char* accept : {"gzip", "br;q=1.0, gzip;q=0.8", "*"}) {
+    const auto packed = get(accept);
+    ASSERT_TRUE(packed && packed->status == 200) << accept;
+    EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip") << accept;
+    EXPECT_LT(packed->body.size(), plain->body.size() / 4) << accept;
+    EXPECT_EQ(gunzip(packed->body), plain->body) << accept;
+  }
+  EXPECT_FALSE(get("gzip;q=0")->has_header("Content-Encoding"));
 }
 
 TEST_F(Batches, MalformedDateFilterIsRefused) {
