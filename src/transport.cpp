@@ -84,6 +84,9 @@ std::expected<ApiResponse, std::string> api_request(
                      static_cast<curl_off_t>(body->size()));
     curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body->data());
   }
+  // Long lists come compressed when asked for; libcurl names the codings it can decode and
+  // decodes the answer, so the page gets the same text.
+  curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
   // libcurl would otherwise hold back a larger body until the server answers "100 Continue".
   headers.suppress("Expect");
   curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());

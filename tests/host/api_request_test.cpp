@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <latch>
 #include <thread>
@@ -46,6 +47,42 @@ TEST(ApiRequest, SendsMethodUrlAndHeadersWithTheToken) {
   EXPECT_EQ(request.header("Content-Type"), std::nullopt);
   EXPECT_EQ(request.header("Expect"), std::nullopt);
   EXPECT_TRUE(request.body.empty());
+}
+
+std::string gzip(const std::string& text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(ApiRequest, AsksForGzipAndHandsOnTheDecodedText) {
+  std::string list = "[";
+  for (int i = 0; i < 500; ++i)
+    list += R"({"code":"П-)" + std::to_string(i) + R"(","status":"accepted"},)";
+  list.back() = ']';
+  const std::string packed = gzip(list);
+  HttpTestServer server([&](const RecordedRequest&) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
+           "Content-Encoding: gzip\r\nContent-Length: " +
+           std::to_string(packed.size()) + "\r\nConnection: close\r\n\r\n" + packed;
+  });
+  const ApiState state;
+  const auto response =
+      api_request(state, "GET", "accounting/batches", std::nullopt, std::nullopt, base_of(server));
+  ASSERT_TRUE(response.has_value()) << response.error();
+  EXPECT_EQ(response->body, list);
+  const auto accepted = server.requests().at(0).header("Accept-Encoding");
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_NE(accepted->find("gzip"), std::string::npos) << *accepted;
 }
 
 TEST(ApiRequest, SendsTheBodyByteForByteWithItsHeaders) {
