@@ -8,6 +8,8 @@ find_package(SQLite3 3.40 REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 # The compiler's standard library has no std::format yet.
 find_package(fmt 9 REQUIRED)
+# Asio and Beast, header-only: the accounting server's HTTP layer.
+find_package(Boost 1.74 REQUIRED)
 find_package(GTest 1.12 REQUIRED)
 include(GoogleTest)
 

@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth dbus-x11
   fonts-inter hyphen-ru
   libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev libbrotli-dev libfmt-dev
-  libcpp-httplib-dev libsqlite3-dev libsodium-dev
+  libcpp-httplib-dev libboost-dev libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   wrk curl

@@ -3,18 +3,13 @@
 #include <iostream>
 #include <set>
 
-#include "request_log.hpp"
 #include "routes.hpp"
 #include "schema_migrations.hpp"
 #include "seed_data.hpp"
-#include "upload_form.hpp"
 
 namespace ordavin::server {
 
 namespace {
-
-// Worker threads: enough for every connection a desktop fleet of a pilot keeps open.
-constexpr std::size_t kWorkerThreads = 32;
 
 std::expected<void, std::string> check_writable(const std::filesystem::path& dir) {
   std::error_code error;
@@ -69,7 +64,7 @@ AccountingServer::AccountingServer(std::filesystem::path data_dir, std::string d
       m_pool(std::move(database_path)),
       m_files(m_data_dir / "files"),
       m_context{m_pool, m_files},
-      m_router(m_http, m_context) {}
+      m_router(m_context) {}
 
 std::expected<std::unique_ptr<AccountingServer>, std::string> AccountingServer::open(
     const std::filesystem::path& data_dir) {
@@ -101,35 +96,6 @@ std::expected<void, std::string> AccountingServer::seed(const std::filesystem::p
 }
 
 void AccountingServer::configure() {
-  m_http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-  // The router reads each route's body within the route's own limit; the library's bound is the
-  // largest of them, and the pre-routing check keeps bodies of other methods to the JSON limit.
-  m_http.set_payload_max_length(kMaxUploadBodyBytes);
-  // Headers and body go out in separate writes; without TCP_NODELAY the second waits for the
-  // client's delayed acknowledgement (about 40 ms) on every kept-alive request.
-  m_http.set_tcp_nodelay(true);
-  install_request_log(m_http);
-  m_http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-    note_request_start();
-    const bool refused =
-        refuse_large_headers(request, response) || refuse_unexpected_body(request, response);
-    return refused ? httplib::Server::HandlerResponse::Handled
-                   : httplib::Server::HandlerResponse::Unhandled;
-  });
-  // Errors that httplib produces itself (unknown path, oversized body) get the same JSON body
-  // as the handlers' own.
-  m_http.set_error_handler(httplib::Server::HandlerWithResponse(
-      [this](const httplib::Request& request, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        if (response.status == 404) {
-          refuse_unrouted(m_router, request, response);
-        } else {
-          send_outcome(fail(response.status, response.status == 413 ? "Тело запроса слишком большое"
-                                                                    : "Ошибка запроса"),
-                       response);
-        }
-        return httplib::Server::HandlerResponse::Handled;
-      }));
   add_auth_routes(m_router);
   add_reference_routes(m_router);
   add_batch_routes(m_router);
@@ -137,28 +103,26 @@ void AccountingServer::configure() {
   add_operation_routes(m_router);
   add_document_routes(m_router);
   add_reporting_routes(m_router);
-  m_router.refuse_the_rest();
+  HttpHandlers handlers{
+      .admit = [this](HttpRequest& request) { return m_router.admit(request); },
+      .handle = [this](const HttpRequest& request,
+                       std::string body) { return m_router.handle(request, std::move(body)); },
+      .refuse = [this](int status,
+                       const HttpRequest& request) { return m_router.refuse(status, request); },
+  };
+  m_http = std::make_unique<HttpServer>(std::move(handlers), HttpLimits{});
 }
 
 std::expected<int, std::string> AccountingServer::bind(const std::string& host, int port) {
-  if (port == 0) {
-    const int bound = m_http.bind_to_any_port(host);
-    if (bound <= 0) return std::unexpected("cannot listen on " + host + ":0");
-    return bound;
-  }
-  if (!m_http.bind_to_port(host, port)) {
-    return std::unexpected("cannot listen on " + host + ":" + std::to_string(port) +
-                           " (address in use or not available)");
-  }
-  return port;
+  return m_http->bind(host, port);
 }
 
 void AccountingServer::run() {
-  m_http.listen_after_bind();
+  m_http->run();
 }
 
 void AccountingServer::stop() {
-  m_http.stop();
+  m_http->stop();
 }
 
 }  // namespace ordavin::server

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "file_store.hpp"
+#include "http_server.hpp"
 #include "router.hpp"
 #include "sqlite_db.hpp"
 
@@ -40,8 +39,9 @@ class AccountingServer {
   ConnectionPool m_pool;
   FileStore m_files;
   ServerContext m_context;
-  httplib::Server m_http;
   Router m_router;
+  // Last, so that it stops serving before the routes and storage it calls go away.
+  std::unique_ptr<HttpServer> m_http;
 };
 
 }  // namespace ordavin::server

@@ -1,19 +1,11 @@
 #include "request_log.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace ordavin::server {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// httplib handles a request from routing to logging on one worker thread, so the start time
-// can travel in a thread-local. Requests refused before routing (such as an oversized body)
-// are logged without a time.
-thread_local Clock::time_point t_started{};
 
 std::string printable(const std::string& text) {
   std::string out;
@@ -23,26 +15,14 @@ std::string printable(const std::string& text) {
 
 }  // namespace
 
-void note_request_start() {
-  t_started = Clock::now();
-}
-
-void install_request_log(httplib::Server& http) {
-  http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-    std::string line = printable(request.method) + ' ' + printable(request.path) + ' ' +
-                       std::to_string(response.status);
-    if (t_started != Clock::time_point{}) {
-      const auto micros =
-          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t_started).count();
-      char took[32];
-      std::snprintf(took, sizeof took, " %.1fms", static_cast<double>(micros) / 1000.0);
-      line += took;
-      t_started = Clock::time_point{};
-    }
-    line += '\n';
-    // One write per line keeps lines of concurrent requests whole.
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  });
+void log_request(const HttpRequest& request, int status, std::chrono::steady_clock::duration took) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+  char time[32];
+  std::snprintf(time, sizeof time, " %.1fms", static_cast<double>(micros) / 1000.0);
+  const std::string line = printable(request.method) + ' ' + printable(request.path) + ' ' +
+                           std::to_string(status) + time + '\n';
+  // One write per line keeps lines of concurrent requests whole.
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace ordavin::server

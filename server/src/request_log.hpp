@@ -1,14 +1,13 @@
 #pragma once
 
-#include <httplib.h>
+#include <chrono>
+
+#include "http_message.hpp"
 
 namespace ordavin::server {
 
-// One line per request on standard error: method, path (without the query), status and
-// time taken. Bodies, headers and tokens are never written.
-void install_request_log(httplib::Server& http);
-
-// Marks the start of the request the calling thread handles; call from the pre-routing handler.
-void note_request_start();
+// Writes one line per request to standard error: method, path (without the query), status and
+// the time from the request's head to its answer. Bodies, headers and tokens are never written.
+void log_request(const HttpRequest& request, int status, std::chrono::steady_clock::duration took);
 
 }  // namespace ordavin::server

@@ -7,7 +7,7 @@
 
 namespace ordavin::server {
 
-std::optional<std::int64_t> query_integer(const httplib::Request& request, const std::string& key,
+std::optional<std::int64_t> query_integer(const HttpRequest& request, const std::string& key,
                                           FieldErrors& errors, IntegerRange range) {
   if (!request.has_param(key)) return std::nullopt;
   const std::string text = request.get_param_value(key);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -27,7 +25,7 @@ struct IntegerRange {
 
 // A whole-number query parameter, nothing when it is absent. A value that is not a whole number
 // within `range` records a field error and also yields nothing.
-std::optional<std::int64_t> query_integer(const httplib::Request& request, const std::string& key,
+std::optional<std::int64_t> query_integer(const HttpRequest& request, const std::string& key,
                                           FieldErrors& errors, IntegerRange range = {});
 
 // Records a field error when `value` is present and not a calendar date YYYY-MM-DD.

@@ -30,7 +30,7 @@ struct Remembered {
 // What makes two requests under one Idempotency-Key the same request: method, path and body (a JSON
 // body as parsed, so that spacing does not matter; a form by its parts, so that the boundary does
 // not).
-std::string request_digest(const httplib::Request& request, const RequestBody& body) {
+std::string request_digest(const HttpRequest& request, const RequestBody& body) {
   std::string canonical = request.method + ' ' + request.path + '\n';
   if (body.is_form) {
     for (const auto& [name, part] : body.form) {
@@ -56,7 +56,7 @@ std::optional<Remembered> find_remembered(Connection& db, std::int64_t user_id,
                     Answer{static_cast<int>(stmt.integer(3)), RawJson{stmt.text(4)}}};
 }
 
-Outcome replay(const Remembered& remembered, const httplib::Request& request,
+Outcome replay(const Remembered& remembered, const HttpRequest& request,
                const std::string& digest) {
   if (remembered.method != request.method || remembered.path != request.path) {
     return fail_field("Idempotency-Key",
@@ -70,7 +70,7 @@ Outcome replay(const Remembered& remembered, const httplib::Request& request,
 }
 
 void remember(Connection& db, std::int64_t user_id, const std::string& key,
-              const std::string& digest, const httplib::Request& request, const Answer& answer) {
+              const std::string& digest, const HttpRequest& request, const Answer& answer) {
   const std::int64_t now = now_epoch_seconds();
   // A key older than the window may be used again: its old answer makes way.
   db.query("DELETE FROM idempotent_answers WHERE created_epoch <= ?")
@@ -84,7 +84,7 @@ void remember(Connection& db, std::int64_t user_id, const std::string& key,
       .run();
 }
 
-std::expected<SessionUser, Failure> authenticate(Connection& db, const httplib::Request& request) {
+std::expected<SessionUser, Failure> authenticate(Connection& db, const HttpRequest& request) {
   const std::string header = request.get_header_value("Authorization");
   // The scheme name is case-insensitive; the token follows one blank.
   constexpr std::string_view scheme = "bearer ";
@@ -128,11 +128,8 @@ std::string content_disposition(const std::string& file_name) {
   return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" + encoded;
 }
 
-constexpr std::size_t kMaxHeaderCount = 64;
-constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
-
 // The Content-Length of the request; a value that is not a number counts as too large.
-std::optional<std::size_t> declared_length(const httplib::Request& request) {
+std::optional<std::size_t> declared_length(const HttpRequest& request) {
   if (!request.has_header("Content-Length")) return std::nullopt;
   const std::string text = request.get_header_value("Content-Length");
   std::size_t value = 0;
@@ -147,56 +144,63 @@ Failure too_large(BodyKind kind) {
   return Failure{413, kind == BodyKind::upload ? "Файл больше 20 МБ" : "Тело запроса больше 64 КБ"};
 }
 
-// Reads the body within the route's limit, however it is sent: a declared length above the limit is
-// refused before anything is read, a chunked body as soon as it crosses the limit.
-std::expected<RequestBody, Failure> read_body(const httplib::Request& request,
-                                              const httplib::ContentReader& reader, BodyKind kind) {
-  const std::size_t limit = kind == BodyKind::upload ? kMaxUploadBodyBytes : kMaxJsonBodyBytes;
-  if (const auto length = declared_length(request); length && *length > limit) {
-    return std::unexpected(too_large(kind));
-  }
+std::size_t body_limit(BodyKind kind) {
+  return kind == BodyKind::upload ? kMaxUploadBodyBytes : kMaxJsonBodyBytes;
+}
+
+// The body as the handlers read it: JSON text, or the parts of a multipart form.
+std::expected<RequestBody, Failure> read_body(const HttpRequest& request, std::string text) {
   RequestBody body;
-  std::size_t total = 0;
-  bool over = false;
-  const auto within_limit = [&](std::size_t size) {
-    total += size;
-    over = total > limit;
-    return !over;
-  };
-  bool complete = false;
-  if (request.is_multipart_form_data()) {
-    body.is_form = true;
-    auto part = body.form.end();
-    bool too_many_parts = false;
-    complete = reader(
-        [&](const httplib::MultipartFormData& header) {
-          too_many_parts = body.form.size() >= kMaxFormParts;
-          if (too_many_parts) return false;
-          part = body.form.emplace(header.name, header);
-          return true;
-        },
-        [&](const char* data, std::size_t size) {
-          if (!within_limit(size)) return false;
-          part->second.content.append(data, size);
-          return true;
-        });
-    if (too_many_parts) {
-      return std::unexpected(Failure{413, "Слишком много полей формы"});
-    }
-  } else {
-    complete = reader([&](const char* data, std::size_t size) {
-      if (!within_limit(size)) return false;
-      body.text.append(data, size);
-      return true;
-    });
+  if (!request.is_multipart_form_data()) {
+    body.text = std::move(text);
+    return body;
   }
-  if (over) return std::unexpected(too_large(kind));
-  if (!complete) return std::unexpected(Failure{400, "Тело запроса прочитано не полностью"});
+  auto parts = parse_multipart_form(request.get_header_value("Content-Type"), text);
+  if (!parts) return std::unexpected(parts.error());
+  body.is_form = true;
+  body.form = std::move(*parts);
   return body;
 }
 
+// Refuses, before its body is read, a request whose declared body is larger than any route takes,
+// or a body on a method that has none.
+std::optional<Failure> unexpected_body(const HttpRequest& request) {
+  const bool body_method = request.method == "POST" || request.method == "PUT" ||
+                           request.method == "PATCH" || request.method == "DELETE";
+  const auto length = declared_length(request);
+  const bool too_long = length && *length > (body_method ? kMaxUploadBodyBytes : kMaxJsonBodyBytes);
+  const bool unbounded = !body_method && request.has_header("Transfer-Encoding");
+  if (!too_long && !unbounded) return std::nullopt;
+  return Failure{413, "Тело запроса слишком большое"};
+}
+
+Failure too_many_headers() {
+  return Failure{431, "Слишком много или слишком большие заголовки запроса"};
+}
+
+std::optional<Failure> large_headers(const HttpRequest& request) {
+  std::size_t bytes = 0;
+  for (const auto& [name, value] : request.headers) bytes += name.size() + value.size() + 4;
+  if (request.headers.size() <= kMaxHeaderCount && bytes <= kMaxHeaderBytes) return std::nullopt;
+  return too_many_headers();
+}
+
+HttpResponse answer(const Outcome& outcome, const HttpRequest* request = nullptr) {
+  HttpResponse response;
+  send_outcome(outcome, response, request);
+  return response;
+}
+
+// An answer given before the body was read: the rest of the body may still be on its way, so
+// the connection cannot carry another request.
+HttpResponse refusal(const Failure& failure) {
+  HttpResponse response = answer(std::unexpected(failure));
+  response.set_header("Connection", "close");
+  return response;
+}
+
 // True when the request's Accept-Encoding takes gzip (by name or as "*", without q=0).
-bool accepts_gzip(const httplib::Request& request) {
+bool accepts_gzip(const HttpRequest& request) {
   const std::string header = request.get_header_value("Accept-Encoding");
   std::size_t start = 0;
   while (start < header.size()) {
@@ -214,18 +218,16 @@ bool accepts_gzip(const httplib::Request& request) {
   return false;
 }
 
-// Sends a kept rendering without copying it: the response reads from the shared text, which
-// stays alive until the response is written even if a write drops it from the cache meanwhile.
+// Sends a kept rendering without copying it: the response holds the shared text, which stays
+// alive until the response is written even if a write drops it from the cache meanwhile.
 void send_shared(const std::shared_ptr<const RenderedJson>& rendered, bool gzip,
-                 httplib::Response& response) {
-  const std::string& bytes = gzip ? rendered->gzip : rendered->text;
+                 HttpResponse& response) {
   if (gzip) response.set_header("Content-Encoding", "gzip");
   response.set_header("Vary", "Accept-Encoding");
-  response.set_content_provider(
-      bytes.size(), "application/json; charset=utf-8",
-      [rendered, &bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        return sink.write(bytes.data() + offset, length);
-      });
+  response.set_header("Content-Type", "application/json; charset=utf-8");
+  response.body.clear();
+  response.shared = rendered;
+  response.shared_gzip = gzip;
 }
 
 }  // namespace
@@ -263,7 +265,8 @@ Outcome Call::read(const std::function<Outcome()>& work) {
 }
 
 std::optional<std::int64_t> Call::path_id(std::size_t index) const {
-  const std::string text = request.matches[static_cast<int>(index)];
+  if (index >= request.matches.size()) return std::nullopt;
+  const std::string& text = request.matches[index];
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -275,8 +278,7 @@ std::ptrdiff_t ServerContext::password_check_slots() {
   return static_cast<std::ptrdiff_t>(std::clamp(cores / 2, 1u, 4u));
 }
 
-void send_outcome(const Outcome& outcome, httplib::Response& response,
-                  const httplib::Request* request) {
+void send_outcome(const Outcome& outcome, HttpResponse& response, const HttpRequest* request) {
   if (!outcome) {
     if (outcome.error().retry_after_seconds > 0) {
       response.set_header("Retry-After", std::to_string(outcome.error().retry_after_seconds));
@@ -301,14 +303,13 @@ void send_outcome(const Outcome& outcome, httplib::Response& response,
                        "application/json; charset=utf-8");
 }
 
-Outcome Router::dispatch(const httplib::Request& request, const RequestBody& body,
-                         const std::optional<Right>& right, const Handler& handler) {
+Outcome Router::dispatch(const HttpRequest& request, const RequestBody& body, const Route& route) {
   auto db = m_context.pool.lease();
   std::optional<SessionUser> user;
-  if (right) {
+  if (route.right) {
     auto found = authenticate(*db, request);
     if (!found) return std::unexpected(found.error());
-    if (!role_has_right(found->role, *right)) return fail(403, "Недостаточно прав");
+    if (!role_has_right(found->role, *route.right)) return fail(403, "Недостаточно прав");
     user = std::move(*found);
   }
   std::string key;
@@ -327,10 +328,10 @@ Outcome Router::dispatch(const httplib::Request& request, const RequestBody& bod
     }
   }
   Call call(request, body, *db, m_context, std::move(user), std::move(key), std::move(digest));
-  return handler(call);
+  return route.handler(call);
 }
 
-Outcome Router::guarded(const httplib::Request& request, const std::function<Outcome()>& work) {
+Outcome Router::guarded(const HttpRequest& request, const std::function<Outcome()>& work) {
   try {
     return work();
   } catch (const DatabaseError& error) {
@@ -344,34 +345,53 @@ Outcome Router::guarded(const httplib::Request& request, const std::function<Out
   return fail(500, "Внутренняя ошибка сервера");
 }
 
-httplib::Server::Handler Router::wrap(std::optional<Right> right, Handler handler) {
-  return [this, right, handler = std::move(handler)](const httplib::Request& request,
-                                                     httplib::Response& response) {
-    static const RequestBody kNoBody;
-    send_outcome(guarded(request, [&] { return dispatch(request, kNoBody, right, handler); }),
-                 response, &request);
-  };
-}
-
-httplib::Server::HandlerWithContentReader Router::wrap_with_body(std::optional<Right> right,
-                                                                 Handler handler, BodyKind kind) {
-  return [this, right, kind, handler = std::move(handler)](const httplib::Request& request,
-                                                           httplib::Response& response,
-                                                           const httplib::ContentReader& reader) {
-    auto body = read_body(request, reader, kind);
-    if (!body) {
-      send_outcome(std::unexpected(body.error()), response);
-      // The rest of the body is still on its way: the connection cannot carry another request.
-      response.set_header("Connection", "close");
-      return;
+std::variant<std::size_t, HttpResponse> Router::admit(HttpRequest& request) const {
+  if (auto failure = large_headers(request)) return refusal(*failure);
+  if (auto failure = unexpected_body(request)) return refusal(*failure);
+  // A HEAD is answered as the GET of the same path, without its body.
+  const std::string method = request.method == "HEAD" ? "GET" : request.method;
+  std::smatch found;
+  for (std::size_t index = 0; index < m_routes.size(); ++index) {
+    const Route& route = m_routes[index];
+    if (route.method != method || !std::regex_match(request.path, found, route.pattern)) continue;
+    request.matches.assign(found.begin(), found.end());
+    request.route = index;
+    if (route.method == "GET") return std::size_t{0};
+    const std::size_t limit = body_limit(route.body);
+    if (const auto length = declared_length(request); length && *length > limit) {
+      return refusal(too_large(route.body));
     }
-    send_outcome(guarded(request, [&] { return dispatch(request, *body, right, handler); }),
-                 response);
-  };
+    return limit;
+  }
+  const std::string allowed = allowed_methods(request.path);
+  HttpResponse response = allowed.empty()
+                              ? refusal(Failure{404, "Не найдено"})
+                              : refusal(Failure{405, "Метод " + request.method +
+                                                         " не поддерживается для этого адреса"});
+  if (!allowed.empty()) response.set_header("Allow", allowed);
+  return response;
 }
 
-void Router::note_route(const std::string& method, const std::string& pattern) {
-  m_routes.push_back(Route{std::regex(pattern), method});
+HttpResponse Router::handle(const HttpRequest& request, std::string text) {
+  const Route& route = m_routes.at(request.route.value());
+  auto body = read_body(request, std::move(text));
+  if (!body) return refusal(body.error());
+  return answer(guarded(request, [&] { return dispatch(request, *body, route); }), &request);
+}
+
+HttpResponse Router::refuse(int status, const HttpRequest& request) const {
+  if (status == 413) {
+    const BodyKind kind = request.route ? m_routes.at(*request.route).body : BodyKind::json;
+    return refusal(request.route ? too_large(kind) : Failure{413, "Тело запроса слишком большое"});
+  }
+  if (status == 431) return refusal(too_many_headers());
+  return refusal(Failure{status, "Ошибка запроса"});
+}
+
+void Router::add(const std::string& method, const std::string& pattern, std::optional<Right> right,
+                 Handler handler, BodyKind body) {
+  m_routes.push_back(Route{std::regex(std::string(kApiPrefix) + pattern), method, right,
+                           std::move(handler), body});
 }
 
 std::string Router::allowed_methods(const std::string& path) const {
@@ -388,66 +408,14 @@ std::string Router::allowed_methods(const std::string& path) const {
 }
 
 void Router::get(const std::string& pattern, std::optional<Right> right, Handler handler) {
-  const std::string full = std::string(kApiPrefix) + pattern;
-  note_route("GET", full);
-  m_http.Get(full, wrap(right, std::move(handler)));
+  add("GET", pattern, right, std::move(handler), BodyKind::json);
 }
 void Router::post(const std::string& pattern, std::optional<Right> right, Handler handler,
                   BodyKind body) {
-  const std::string full = std::string(kApiPrefix) + pattern;
-  note_route("POST", full);
-  m_http.Post(full, wrap_with_body(right, std::move(handler), body));
+  add("POST", pattern, right, std::move(handler), body);
 }
 void Router::patch(const std::string& pattern, std::optional<Right> right, Handler handler) {
-  const std::string full = std::string(kApiPrefix) + pattern;
-  note_route("PATCH", full);
-  m_http.Patch(full, wrap_with_body(right, std::move(handler), BodyKind::json));
-}
-
-void Router::refuse_the_rest() {
-  auto refuse = [this](const httplib::Request& request, httplib::Response& response,
-                       const httplib::ContentReader&) {
-    refuse_unrouted(*this, request, response);
-    response.set_header("Connection", "close");
-  };
-  m_http.Post(".*", refuse);
-  m_http.Put(".*", refuse);
-  m_http.Patch(".*", refuse);
-  m_http.Delete(".*", refuse);
-}
-
-void refuse_unrouted(const Router& router, const httplib::Request& request,
-                     httplib::Response& response) {
-  const std::string allowed = router.allowed_methods(request.path);
-  if (allowed.empty()) {
-    send_outcome(fail(404, "Не найдено"), response);
-    return;
-  }
-  send_outcome(fail(405, "Метод " + request.method + " не поддерживается для этого адреса"),
-               response);
-  response.set_header("Allow", allowed);
-}
-
-bool refuse_unexpected_body(const httplib::Request& request, httplib::Response& response) {
-  const bool body_method = request.method == "POST" || request.method == "PUT" ||
-                           request.method == "PATCH" || request.method == "DELETE";
-  const auto length = declared_length(request);
-  const bool too_long = length && *length > (body_method ? kMaxUploadBodyBytes : kMaxJsonBodyBytes);
-  // The HTTP library reads the body of other methods whole, a chunked one without a bound.
-  const bool unbounded = !body_method && request.has_header("Transfer-Encoding");
-  if (!too_long && !unbounded) return false;
-  send_outcome(fail(413, "Тело запроса слишком большое"), response);
-  response.set_header("Connection", "close");
-  return true;
-}
-
-bool refuse_large_headers(const httplib::Request& request, httplib::Response& response) {
-  std::size_t bytes = 0;
-  for (const auto& [name, value] : request.headers) bytes += name.size() + value.size() + 4;
-  if (request.headers.size() <= kMaxHeaderCount && bytes <= kMaxHeaderBytes) return false;
-  send_outcome(fail(431, "Слишком много или слишком большие заголовки запроса"), response);
-  response.set_header("Connection", "close");
-  return true;
+  add("PATCH", pattern, right, std::move(handler), BodyKind::json);
 }
 
 }  // namespace ordavin::server

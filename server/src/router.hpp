@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -9,12 +7,15 @@
 #include <regex>
 #include <semaphore>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "access_rights.hpp"
 #include "api_answer.hpp"
 #include "file_store.hpp"
+#include "http_message.hpp"
 #include "login_throttle.hpp"
+#include "multipart_form.hpp"
 #include "rendered_lists.hpp"
 #include "sqlite_db.hpp"
 
@@ -33,7 +34,7 @@ struct SessionUser {
 struct RequestBody {
   std::string text;
   bool is_form = false;
-  httplib::MultipartFormDataMap form;
+  FormParts form;
 };
 
 // How large a body a route accepts.
@@ -64,9 +65,8 @@ struct ServerContext {
 // the whole request, and the Idempotency-Key of a write.
 class Call {
  public:
-  Call(const httplib::Request& request, const RequestBody& body, Connection& db,
-       ServerContext& context, std::optional<SessionUser> user, std::string idempotency_key,
-       std::string request_digest)
+  Call(const HttpRequest& request, const RequestBody& body, Connection& db, ServerContext& context,
+       std::optional<SessionUser> user, std::string idempotency_key, std::string request_digest)
       : request(request),
         body(body),
         db(db),
@@ -75,7 +75,7 @@ class Call {
         m_idempotency_key(std::move(idempotency_key)),
         m_request_digest(std::move(request_digest)) {}
 
-  const httplib::Request& request;
+  const HttpRequest& request;
   const RequestBody& body;
   Connection& db;
   ServerContext& context;
@@ -108,7 +108,7 @@ using Handler = std::function<Outcome(Call&)>;
 // check, idempotent replay, the handler and error mapping.
 class Router {
  public:
-  Router(httplib::Server& http, ServerContext& context) : m_http(http), m_context(context) {}
+  explicit Router(ServerContext& context) : m_context(context) {}
 
   // `right` empty: the call is open to everyone.
   void get(const std::string& pattern, std::optional<Right> right, Handler handler);
@@ -116,28 +116,38 @@ class Router {
             BodyKind body = BodyKind::json);
   void patch(const std::string& pattern, std::optional<Right> right, Handler handler);
 
-  // Answers, without reading its body, a request that no route takes: 405 with `Allow` when the
-  // path has routes under other methods, 404 otherwise. Registered after every route.
-  void refuse_the_rest();
+  // Looks at a request's head before its body is read: finds its route (filling `matches` and
+  // `route`) and answers at once a request that is refused (too many or too large header
+  // fields, a body larger than the route takes, no route: 405 with `Allow` when the path has
+  // routes under other methods, 404 otherwise). Otherwise returns the largest body it takes.
+  std::variant<std::size_t, HttpResponse> admit(HttpRequest& request) const;
+
+  // Answers an admitted request with its whole body. Blocks on the database and password
+  // checks: runs on a worker thread.
+  HttpResponse handle(const HttpRequest& request, std::string body);
+
+  // The answer when the HTTP layer refuses a request itself: 400 for a malformed request, 413
+  // for a body past the admitted limit, 431 for a head past its limit.
+  HttpResponse refuse(int status, const HttpRequest& request) const;
 
   // The methods the routes take on `path`, joined with ", "; empty for an unknown path.
   std::string allowed_methods(const std::string& path) const;
 
  private:
-  httplib::Server::Handler wrap(std::optional<Right> right, Handler handler);
-  httplib::Server::HandlerWithContentReader wrap_with_body(std::optional<Right> right,
-                                                           Handler handler, BodyKind body);
-  Outcome dispatch(const httplib::Request& request, const RequestBody& body,
-                   const std::optional<Right>& right, const Handler& handler);
-  Outcome guarded(const httplib::Request& request, const std::function<Outcome()>& work);
-  void note_route(const std::string& method, const std::string& pattern);
-
-  httplib::Server& m_http;
-  ServerContext& m_context;
   struct Route {
     std::regex pattern;
     std::string method;
+    std::optional<Right> right;
+    Handler handler;
+    BodyKind body;
   };
+
+  void add(const std::string& method, const std::string& pattern, std::optional<Right> right,
+           Handler handler, BodyKind body);
+  Outcome dispatch(const HttpRequest& request, const RequestBody& body, const Route& route);
+  Outcome guarded(const HttpRequest& request, const std::function<Outcome()>& work);
+
+  ServerContext& m_context;
   std::vector<Route> m_routes;
 };
 
@@ -146,26 +156,14 @@ constexpr std::size_t kMaxJsonBodyBytes = 64 * 1024;
 // The largest file a client may upload, and the largest upload form around it.
 constexpr std::size_t kMaxUploadBytes = 20 * 1024 * 1024;
 constexpr std::size_t kMaxUploadBodyBytes = kMaxUploadBytes + 1024 * 1024;
-// Parts of an upload form: the file and a few text fields.
-constexpr std::size_t kMaxFormParts = 16;
-
-// Refuses, before its body is read, a request whose declared body is larger than any route takes,
-// or a body on a method that has none (which would otherwise be read whole). Returns true when it
-// answered.
-bool refuse_unexpected_body(const httplib::Request& request, httplib::Response& response);
-
-// Answers a request that no route takes: 405 with `Allow` when the path has routes under other
-// methods, 404 otherwise.
-void refuse_unrouted(const Router& router, const httplib::Request& request,
-                     httplib::Response& response);
-
-// Refuses a request with too many or too large header fields (431). Returns true when it answered.
-bool refuse_large_headers(const httplib::Request& request, httplib::Response& response);
+// The largest header section of a request, and the most header fields it may carry.
+constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+constexpr std::size_t kMaxHeaderCount = 64;
 
 // Writes an outcome as the HTTP response: JSON body, file download or `{"detail": ...}`.
 // A shared rendering goes out gzip-compressed when `request` accepts that.
-void send_outcome(const Outcome& outcome, httplib::Response& response,
-                  const httplib::Request* request = nullptr);
+void send_outcome(const Outcome& outcome, HttpResponse& response,
+                  const HttpRequest* request = nullptr);
 
 // The JSON text of a value; invalid UTF-8 is replaced rather than failing the answer.
 std::string json_text(const json& value);

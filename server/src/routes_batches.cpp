@@ -141,7 +141,7 @@ struct BatchFilter {
   std::optional<std::string> source_department;
 };
 
-std::expected<BatchFilter, Failure> read_filter(const httplib::Request& request) {
+std::expected<BatchFilter, Failure> read_filter(const HttpRequest& request) {
   FieldErrors errors;
   auto param = [&](const std::string& key) -> std::optional<std::string> {
     if (!request.has_param(key)) return std::nullopt;
