@@ -53,10 +53,15 @@ std::string read_failed_error(std::string_view error) {
   return fmt::format("Не удалось прочитать ответ: {}", error);
 }
 
-std::expected<ApiResponse, std::string> api_request(
-    const ApiState& state, std::string_view method, std::string_view path,
-    const std::optional<std::string>& body, const std::optional<std::string>& idempotency_key,
-    std::string_view base_url) {
+namespace {
+
+// One JSON call; `limit` bounds the whole exchange when given.
+std::expected<ApiResponse, std::string> call_api(const ApiState& state, std::string_view method,
+                                                 std::string_view path,
+                                                 const std::optional<std::string>& body,
+                                                 const std::optional<std::string>& idempotency_key,
+                                                 std::string_view base_url,
+                                                 std::optional<std::chrono::milliseconds> limit) {
   if (!is_method_token(method)) {
     return std::unexpected(fmt::format("Unsupported HTTP method: {}", method));
   }
@@ -90,6 +95,7 @@ std::expected<ApiResponse, std::string> api_request(
   // libcurl would otherwise hold back a larger body until the server answers "100 Continue".
   headers.suppress("Expect");
   curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  if (limit) curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(limit->count()));
 
   auto reply = perform_request(easy.get());
   if (!reply) {
@@ -100,6 +106,22 @@ std::expected<ApiResponse, std::string> api_request(
   return ApiResponse{.ok = reply->status >= 200 && reply->status <= 299,
                      .status = reply->status,
                      .body = decode_body_text(reply->body, reply->content_type)};
+}
+
+}  // namespace
+
+std::expected<ApiResponse, std::string> api_request(
+    const ApiState& state, std::string_view method, std::string_view path,
+    const std::optional<std::string>& body, const std::optional<std::string>& idempotency_key,
+    std::string_view base_url) {
+  return call_api(state, method, path, body, idempotency_key, base_url, std::nullopt);
+}
+
+void end_session(ApiState& state, std::chrono::milliseconds limit, std::string_view base_url) {
+  if (!state.token()) return;
+  // The outcome does not matter: the token is forgotten either way.
+  (void)call_api(state, "POST", "auth/logout", std::nullopt, std::nullopt, base_url, limit);
+  state.set_token(std::nullopt);
 }
 
 void register_transport_commands(CommandTable& table, ApiState& state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ std::expected<ApiResponse, std::string> api_request(
     const ApiState& state, std::string_view method, std::string_view path,
     const std::optional<std::string>& body, const std::optional<std::string>& idempotency_key,
     std::string_view base_url = API_BASE_URL);
+
+// Ends the stored session on the server (POST auth/logout with its token) and forgets the token,
+// when there is one. Best effort within `limit`: the program is closing either way, and a token
+// the server never hears about lapses on its own.
+void end_session(ApiState& state, std::chrono::milliseconds limit,
+                 std::string_view base_url = API_BASE_URL);
 
 // Registers `api_request` and `set_api_token`.
 void register_transport_commands(CommandTable& table, ApiState& state);

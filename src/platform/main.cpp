@@ -2,6 +2,7 @@
 // interface and runs the event loop until the window closes or `exit_app` asks it to end.
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "platform/glib_log.hpp"
 #include "platform/gtk_platform.hpp"
 #include "platform/host_window.hpp"
+#include "transport.hpp"
 #ifdef ORDAVIN_E2E
 #include "platform/e2e_support.hpp"
 #include "scripted_dialogs.hpp"
@@ -100,6 +102,9 @@ int main(int argc, char** argv) {
     platform.set_parent_window(window.window());
     window.show();
     gtk_main();
+    // Leaving while signed in ends the session on the server too, so that its token is not left
+    // valid; a server that does not answer holds the exit back for at most two seconds.
+    end_session(api_state, std::chrono::seconds(2));
     // Ends without unwinding: task threads may be blocked in requests that have no time-out,
     // and their replies are dropped with the process.
     std::fflush(nullptr);

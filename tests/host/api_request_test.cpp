@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -310,6 +311,38 @@ TEST(ApiRequest, TwoRequestsStartedTogetherBothComplete) {
   }
   std::ranges::sort(bodies);
   EXPECT_EQ(bodies, (std::vector<std::string>{"/first", "/second"}));
+}
+
+TEST(EndSession, SignsOutOnTheServerAndForgetsTheToken) {
+  HttpTestServer server(
+      [](const RecordedRequest&) { return http_response(204, "No Content", "", ""); });
+  ApiState state;
+  state.set_token("tok");
+  end_session(state, std::chrono::seconds(5), base_of(server));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/api/v1/auth/logout");
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer tok");
+  EXPECT_EQ(state.token(), std::nullopt);
+
+  end_session(state, std::chrono::seconds(5), base_of(server));
+  EXPECT_EQ(server.requests().size(), 1U) << "without a session nothing is sent";
+}
+
+TEST(EndSession, GivesUpOnAServerThatDoesNotAnswer) {
+  // The server holds its answer until the test has seen end_session return.
+  std::latch returned(1);
+  HttpTestServer server([&returned](const RecordedRequest&) {
+    returned.wait();
+    return http_response(204, "No Content", "", "");
+  });
+  ApiState state;
+  state.set_token("tok");
+  end_session(state, std::chrono::milliseconds(200), base_of(server));
+  returned.count_down();
+  EXPECT_EQ(state.token(), std::nullopt);
+  EXPECT_EQ(server.requests().size(), 1U);
 }
 
 TEST(ApiResponse, SerialisesOkStatusBodyInThatOrder) {
