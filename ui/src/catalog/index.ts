@@ -1,3 +1,4 @@
+export { drawCode } from "./browser/CatalogRow";
 export { catalogTabScreens } from "./browser/catalogTabScreens";
 export {
   CATALOG_UNAVAILABLE_TEXT,

@@ -1,8 +1,14 @@
 import { clsx } from "clsx";
 import { memo, useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef } from "react";
-import { CATALOG_SEARCH_PLACEHOLDER, searchRegistrable, type RegistrableItem } from "../../catalog";
+import {
+  CATALOG_SEARCH_PLACEHOLDER,
+  drawCode,
+  searchRegistrable,
+  type RegistrableItem,
+} from "../../catalog";
 import { Card } from "../../foundation/widgets/Card";
 import { SearchField } from "../../foundation/widgets/SearchField";
+import { TableCells, TableHead, type Column } from "../../foundation/widgets/TableHead";
 import { VirtualTableBody } from "../../foundation/widgets/VirtualTableBody";
 import { hazardClassNumeral } from "../../foundation/vocabulary";
 
@@ -13,6 +19,19 @@ function text(value: unknown): string {
   return typeof value === "string" ? value : "";
 }
 
+/** The code keeps one line: its column is as wide as a printed code, the name takes the rest. */
+const REGISTRABLE_COLUMNS: readonly Column<RegistrableItem>[] = [
+  {
+    header: "Код по ФККО",
+    width: "8.2rem",
+    cell: (entry) => text(entry.fkko_code),
+    className: "catalog-code",
+    draw: drawCode,
+  },
+  { header: "Наименование вида отхода", cell: (entry) => text(entry.name) },
+  { header: "Кл.", width: "2.8rem", cell: (entry) => hazardClassNumeral(entry.hazard_class) },
+];
+
 interface EntryRowProps {
   entry: RegistrableItem;
   selected: boolean;
@@ -20,7 +39,6 @@ interface EntryRowProps {
 }
 
 const EntryRow = memo(function EntryRow({ entry, selected, onChoose }: EntryRowProps) {
-  const name = text(entry.name);
   return (
     <tr
       className={clsx("fkko-virtual-row", selected && "row-selected")}
@@ -34,13 +52,7 @@ const EntryRow = memo(function EntryRow({ entry, selected, onChoose }: EntryRowP
         }
       }}
     >
-      <td className="catalog-code">{text(entry.fkko_code)}</td>
-      <td>
-        <div className="catalog-cell" title={name}>
-          {name}
-        </div>
-      </td>
-      <td>{hazardClassNumeral(entry.hazard_class)}</td>
+      <TableCells columns={REGISTRABLE_COLUMNS} row={entry} contentClassName="catalog-cell" />
     </tr>
   );
 });
@@ -104,21 +116,10 @@ export function RegistrableCatalog({
       </div>
       <div className="batch-panel-scroll" ref={scrollRef} data-query={deferredQuery}>
         <table className="table-ref catalog-table registrable-table">
-          <colgroup>
-            <col style={{ width: "22%" }} />
-            <col style={{ width: "70%" }} />
-            <col style={{ width: "8%" }} />
-          </colgroup>
-          <thead>
-            <tr>
-              <th scope="col">Код по ФККО</th>
-              <th scope="col">Наименование вида отхода</th>
-              <th scope="col">Кл.</th>
-            </tr>
-          </thead>
+          <TableHead columns={REGISTRABLE_COLUMNS} />
           <VirtualTableBody
             rowCount={rows.length}
-            columnCount={3}
+            columnCount={REGISTRABLE_COLUMNS.length}
             scrollContainer={scrollRef}
             rowHeight={COUNTED_ROW_HEIGHT}
             renderRows={renderRows}
