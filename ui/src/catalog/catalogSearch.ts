@@ -33,6 +33,7 @@ import {
   valuesWithWordContaining,
   type WordIndex,
 } from "./wordIndex";
+import { lowerBound } from "./sortedSearch";
 
 type SearchRecord = object;
 
@@ -110,18 +111,6 @@ function sortedCodeDigits(digits: readonly string[]) {
     sortedDigits: order.map((entry) => digits[entry]),
     sortedEntries: Int32Array.from(order),
   };
-}
-
-/** The first of the sorted texts that is not before `text`. */
-function lowerBound(sorted: readonly string[], text: string): number {
-  let low = 0;
-  let high = sorted.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (sorted[middle] < text) low = middle + 1;
-    else high = middle;
-  }
-  return low;
 }
 
 /** Marks the entries whose code digits start with the typed digits. */

@@ -11,6 +11,8 @@
  * entry, which field) are kept too, so that only the entries holding a found value are visited.
  */
 
+import { pieceAt } from "./sortedSearch";
+
 const SEPARATOR = "\u0000";
 
 export interface LiteralIndex {
@@ -94,18 +96,6 @@ export function buildLiteralIndex(
   return { text, valueStarts, fieldValues, fieldCount, ...placesOf(fieldValues, parts.length) };
 }
 
-/** The value whose part of the text holds the position. */
-function valueAt(starts: Int32Array, position: number): number {
-  let low = 0;
-  let high = starts.length - 2;
-  while (low < high) {
-    const middle = (low + high + 1) >> 1;
-    if (starts[middle] <= position) low = middle;
-    else high = middle - 1;
-  }
-  return low;
-}
-
 /** The values that contain the query, or start with it, reading the whole text. */
 function findValues(index: LiteralIndex, query: string, prefix: boolean): number[] {
   const { text, valueStarts } = index;
@@ -123,7 +113,7 @@ function findValues(index: LiteralIndex, query: string, prefix: boolean): number
   } else {
     let hit = text.indexOf(query);
     while (hit !== -1) {
-      const value = valueAt(valueStarts, hit);
+      const value = pieceAt(valueStarts, valueStarts.length - 1, hit);
       found.push(value);
       hit = text.indexOf(query, valueStarts[value + 1]);
     }

@@ -6,6 +6,7 @@
  * postings.
  */
 import type { LiteralIndex } from "./literalMatch";
+import { lowerBound, pieceAt } from "./sortedSearch";
 import { isWordChar, startsWithOneTypo } from "./searchWords";
 
 export interface WordIndex {
@@ -93,30 +94,6 @@ export function buildWordIndex(literal: LiteralIndex, wordFields: readonly numbe
   return { vocabulary, postingStarts, postings, valueCount, joined, joinedStarts };
 }
 
-/** The first word of the sorted vocabulary that is not before `text`. */
-function lowerBound(vocabulary: readonly string[], text: string): number {
-  let low = 0;
-  let high = vocabulary.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (vocabulary[middle] < text) low = middle + 1;
-    else high = middle;
-  }
-  return low;
-}
-
-/** The word of the vocabulary whose part of `joined` holds the position. */
-function wordAt(starts: Int32Array, position: number): number {
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {
-    const middle = (low + high + 1) >> 1;
-    if (starts[middle] <= position) low = middle;
-    else high = middle - 1;
-  }
-  return low;
-}
-
 /**
  * The values that hold a word containing `part` (a run of word characters, normalized), or null
  * when they are more than `limit`: then reading the text itself is as quick.
@@ -131,7 +108,7 @@ export function valuesWithWordContaining(
   let count = 0;
   let hit = joined.indexOf(part);
   while (hit !== -1) {
-    const word = wordAt(joinedStarts, hit);
+    const word = pieceAt(joinedStarts, joinedStarts.length, hit);
     runs.push(word);
     count += postingStarts[word + 1] - postingStarts[word];
     if (count > limit) return null;
