@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -94,6 +95,29 @@ class ServerSuiteTest : public ::testing::Test {
 // the connection or `wait_ms` passed without more data. Lets a test send what an HTTP client
 // library would not: a body cut short, a false length, a flood of headers.
 std::string raw_exchange(int port, const std::string& bytes, int wait_ms = 3000);
+
+// A client connection of 127.0.0.1 that sends what the test tells it, reads what comes back and
+// notices when the server closes it.
+class RawConnection {
+ public:
+  explicit RawConnection(int port);
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  ~RawConnection();
+
+  bool connected() const { return m_connected; }
+  bool send(const std::string& bytes);
+  // What the server sends until `text` has arrived (or `wait` passed): everything read so far.
+  std::string read_until(const std::string& text, std::chrono::milliseconds wait);
+  // True when the server has closed the connection, waiting at most `wait` for it; anything it
+  // sent before closing is read and dropped.
+  bool closed_by_server(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+
+ private:
+  int m_fd;
+  bool m_connected = false;
+  std::string m_received;
+};
 
 // The status code of an answer from raw_exchange, or 0 when there is none.
 int raw_status(const std::string& answer);

@@ -1,10 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -18,43 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A client connection that sends what the test tells it and notices when the server closes it.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-  ~RawConnection() { ::close(m_fd); }
-
-  bool connected() const { return m_connected; }
-  bool send(const std::string& bytes) {
-    return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  // True when the server has closed the connection, waiting at most `wait` for it; anything it
-  // sent before closing is read and dropped.
-  bool closed_by_server(std::chrono::milliseconds wait = 0ms) {
-    const auto until = Clock::now() + wait;
-    while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-      pollfd ready{m_fd, POLLIN, 0};
-      if (::poll(&ready, 1, static_cast<int>(std::max(left.count(), 0L))) <= 0) return false;
-      char buffer[4096];
-      if (::recv(m_fd, buffer, sizeof buffer, 0) <= 0) return true;
-    }
-  }
-
- private:
-  int m_fd;
-  bool m_connected = false;
-};
 
 // Lets the test process hold more connections than the server's cap.
 void raise_open_file_limit() {
