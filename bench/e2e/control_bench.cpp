@@ -1,0 +1,165 @@
+// Benchmark of the classification log through the real program against the real reference
+// server, printing figures only: with 1,000 batches that each carry a decision (seeded through
+// the server's interface), the time from opening the log's tab to its table showing every row
+// and the requests that reach the server meanwhile; then, within the request cache's lifetime,
+// the same for a second opening, until the log has been read again.
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/support/batch_seed.hpp"
+#include "e2e/support/program_page.hpp"
+#include "e2e/support/run_support.hpp"
+#include "support/demo_users.hpp"
+#include "support/reference_server.hpp"
+
+namespace ordavin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int batch_count = 1000;
+const std::string log_tab = "Журнал классификации";
+
+// Clicks the tab with the given label and ends once the active screen's title reads `title`,
+// its table has `rows` rows and no reload is under way (with `reload`, once the reload the
+// opening starts has ended): the time in the page from the click to that commit.
+constexpr const char* open_and_wait = R"(
+  const [label, title, rows, reload, done] = arguments;
+  const tab = [...document.querySelectorAll('[role=tab]')].find((t) => t.textContent === label);
+  let reloaded = !reload;
+  const shown = () => {
+    const panel = document.querySelector('[role=tabpanel][data-active=true]');
+    const screen = panel?.querySelector('[data-refreshing]');
+    return screen && screen.dataset.refreshing === 'false' &&
+      [...panel.querySelectorAll('.control-title')].some((h) => h.textContent === title) &&
+      panel.querySelectorAll('tbody tr').length === rows;
+  };
+  const start = performance.now();
+  const finish = () => setTimeout(() => done(performance.now() - start));
+  const observer = new MutationObserver((records) => {
+    reloaded ||= records.some((r) => r.attributeName === 'data-refreshing' && r.oldValue === 'true');
+    if (!reloaded || !shown()) return;
+    observer.disconnect();
+    finish();
+  });
+  observer.observe(document.body, { subtree: true, childList: true, characterData: true,
+                                    attributes: true, attributeOldValue: true });
+  tab.click();
+)";
+
+// The server's request log: one line per request, "<method> <path> <status> <time>ms".
+struct RequestLog {
+  fs::path file;
+
+  [[nodiscard]] std::vector<std::string> lines() const {
+    std::vector<std::string> found;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) found.push_back(line);
+    return found;
+  }
+};
+
+struct Opening {
+  double ms = 0;
+  std::size_t requests = 0;
+  std::size_t history_requests = 0;
+  double history_server_ms = 0;
+};
+
+// The requests logged after the first `from` lines: all, those for a batch's history, and the
+// server's own time for the latter.
+Opening requests_since(const RequestLog& log, std::size_t from, double ms) {
+  Opening opening{.ms = ms};
+  const auto lines = log.lines();
+  for (std::size_t at = from; at < lines.size(); ++at) {
+    const std::string& line = lines[at];
+    ++opening.requests;
+    if (line.find("/classification-history ") == std::string::npos) continue;
+    ++opening.history_requests;
+    if (const auto space = line.rfind(' '); space != std::string::npos && line.ends_with("ms")) {
+      opening.history_server_ms += std::stod(line.substr(space + 1));
+    }
+  }
+  return opening;
+}
+
+Opening open_tab(const Session& session, const RequestLog& log, const std::string& label,
+                 const std::string& title, int rows, bool reload) {
+  const std::size_t before = log.lines().size();
+  const auto answer =
+      session.execute_async(open_and_wait, Json::array({label, title, rows, reload}));
+  if (!answer) throw std::runtime_error("opening " + label + " failed: " + answer.error());
+  // The last answers are logged just after the page has them.
+  std::this_thread::sleep_for(200ms);
+  return requests_since(log, before, answer->get<double>());
+}
+
+void print(const char* what, const Opening& opening) {
+  std::printf(
+      "  %s: %.0f ms, %zu requests to the server (%zu for histories, %.1f ms of server "
+      "time for them)\n",
+      what, opening.ms, opening.requests, opening.history_requests, opening.history_server_ms);
+}
+
+void classification_log(const WebDriver& driver, const RequestLog& log) {
+  const Session session(driver, program_path(), {"--automation"});
+  const ProgramPage page(session);
+  if (!page.wait_until("document.querySelector('[data-screen=login]')")) {
+    throw std::runtime_error("the login screen did not come");
+  }
+  const testing::DemoUser& ecologist = testing::demo_user("ecologist");
+  const auto seeding = std::chrono::steady_clock::now();
+  seed_batches(session, testing::demo_user("operator"), "BENCH", batch_count, &ecologist);
+  const double seed_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count();
+
+  page.sign_in_to_main(ecologist.email, ecologist.password);
+  // Let the main screen's first reads settle, as a user arrives at the tab.
+  std::this_thread::sleep_for(2s);
+
+  const std::string title = log_tab + " (" + std::to_string(batch_count) + ")";
+  const Opening first = open_tab(session, log, log_tab, title, batch_count, false);
+  // Away and back at once, well within the cache's 12 s lifetime of the last reads.
+  page.open_tab("Обзор");
+  const Opening second = open_tab(session, log, log_tab, title, batch_count, true);
+
+  std::printf(
+      "Classification log with %d batches, each with a decision (seeded through the "
+      "server's interface in %.1f s):\n",
+      batch_count, seed_s);
+  print("first opening, tab to table", first);
+  print("second opening within the cache's lifetime, tab to table read again", second);
+}
+
+}  // namespace
+}  // namespace ordavin::e2e
+
+int main() {
+  using namespace ordavin::e2e;
+  const fs::path root = prepare_run_folder("/tmp/ordavin-control-bench-XXXXXX");
+  int status = 0;
+  try {
+    ordavin::testing::ReferenceServer server(root / "server", ordavin::testing::demo_seed_file(),
+                                             ordavin::testing::free_port());
+    setenv("ORDAVIN_E2E_API_BASE_URL", server.base_url().c_str(), 1);
+    server.start();
+    const WebDriver driver;
+    classification_log(driver, RequestLog{root / "server.log"});
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
+    status = 1;
+  }
+  // The wrapper of the last run writes its exit status after the driver has ended the program.
+  std::this_thread::sleep_for(1s);
+  fs::remove_all(root);
+  return status;
+}

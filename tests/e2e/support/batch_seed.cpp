@@ -1,0 +1,83 @@
+#include "e2e/support/batch_seed.hpp"
+
+#include <stdexcept>
+
+namespace ordavin::e2e {
+
+namespace {
+
+constexpr const char* seed_script = R"(
+  const [registrar, classifier, prefix, count, done] = arguments;
+  const call = (command, args) =>
+    window.webkit.messageHandlers.ordavin.postMessage({ command, args });
+  const api = async (method, path, body) => {
+    const answer = await call('api_request', {
+      method, path, body: body ? JSON.stringify(body) : null, idempotencyKey: null });
+    if (!answer.ok) throw new Error(`${method} ${path}: ${answer.status} ${answer.body}`);
+    return answer.body ? JSON.parse(answer.body) : {};
+  };
+  const signIn = async (user) => {
+    const answer = await api('POST', 'auth/login', { email: user.email, password: user.password });
+    await call('set_api_token', { token: answer.access_token });
+  };
+  // Runs `work` on every item, eight at a time.
+  const eachInGroups = async (items, work) => {
+    let next = 0;
+    const worker = async () => {
+      while (next < items.length) await work(items[next++]);
+    };
+    await Promise.all(Array.from({ length: 8 }, worker));
+  };
+  (async () => {
+    await signIn(registrar);
+    const numbers = Array.from({ length: count }, (_, i) => i + 1);
+    const ids = new Array(count);
+    await eachInGroups(numbers, async (n) => {
+      const batch = await api('POST', 'accounting/batches', {
+        code: `${prefix}-${String(n).padStart(4, '0')}`,
+        name: `Осадок очистных сооружений, партия ${n}`,
+        fkko_code: '7 22 200 01 39 4',
+        hazard_class: 4,
+        volume: 1.5,
+        volume_unit: 't',
+        volume_tons: 1.5,
+        storage_deadline_hours: 72,
+        source_department: 'Очистные сооружения',
+      });
+      ids[n - 1] = batch.id;
+    });
+    if (classifier) {
+      await signIn(classifier);
+      await eachInGroups(ids, (id) => api('PATCH', `accounting/batches/${id}/classify`,
+        { hazard_class: 4, classification_note: 'Класс подтверждён паспортом отхода' }));
+    }
+    await call('set_api_token', { token: null });
+    done({ ids });
+  })().catch((error) => done({ error: String(error && error.message) }));
+)";
+
+Json user_json(const testing::DemoUser& user) {
+  return {{"email", user.email}, {"password", user.password}};
+}
+
+}  // namespace
+
+std::vector<long> seed_batches(const Session& session, const testing::DemoUser& registrar,
+                               const std::string& prefix, int count,
+                               const testing::DemoUser* classifier) {
+  // A thousand decisions take longer than the driver's default 30 s script limit.
+  if (const auto set = session.call("POST", "/timeouts", {{"script", 600000}}); !set) {
+    throw std::runtime_error("setting the script time-out failed: " + set.error());
+  }
+  const auto answer = session.execute_async(
+      seed_script,
+      Json::array({user_json(registrar), classifier ? user_json(*classifier) : Json(nullptr),
+                   prefix, count}));
+  if (!answer) throw std::runtime_error("seeding failed: " + answer.error());
+  if (answer->contains("error")) {
+    throw std::runtime_error("seeding failed: " + answer->at("error").get<std::string>());
+  }
+  return answer->at("ids").get<std::vector<long>>();
+}
+
+}  // namespace ordavin::e2e
