@@ -19,5 +19,5 @@ function DashboardTab({ refreshCounter, openTab }: TabScreenProps) {
 export const controlTabScreens: TabScreens<"control" | "classhistory" | "dashboard"> = {
   control: { Screen: QueueTab, scrollingPane: true },
   classhistory: { Screen: LogTab },
-  dashboard: { Screen: DashboardTab },
+  dashboard: { Screen: DashboardTab, scrollingPane: true },
 };
