@@ -56,6 +56,27 @@ constexpr const char* open_and_wait = R"(
   tab.click();
 )";
 
+// The baseline: every decided batch's history read straight through the bridge, sixteen at a
+// time as the log reads them, with no screen in between; the time in the page.
+constexpr const char* read_histories = R"(
+  const [done] = arguments;
+  const api = async (path) => {
+    const answer = await window.webkit.messageHandlers.ordavin.postMessage({ command: 'api_request',
+      args: { method: 'GET', path, body: null, idempotencyKey: null } });
+    if (!answer.ok) throw new Error(`${path}: ${answer.status} ${answer.body}`);
+    return JSON.parse(answer.body);
+  };
+  (async () => {
+    const decided = (await api('accounting/batches')).filter((b) => b.status === 'classified');
+    const start = performance.now();
+    for (let at = 0; at < decided.length; at += 16) {
+      await Promise.all(decided.slice(at, at + 16).map(
+        (b) => api(`accounting/batches/${b.id}/classification-history`)));
+    }
+    done({ ms: performance.now() - start, count: decided.length });
+  })().catch((error) => done({ error: String(error && error.message) }));
+)";
+
 // The server's request log: one line per request, "<method> <path> <status> <time>ms".
 struct RequestLog {
   fs::path file;
@@ -125,6 +146,11 @@ void classification_log(const WebDriver& driver, const RequestLog& log) {
   page.sign_in_to_main(ecologist.email, ecologist.password);
   // Let the main screen's first reads settle, as a user arrives at the tab.
   std::this_thread::sleep_for(2s);
+  const auto baseline = session.execute_async(read_histories);
+  if (!baseline || baseline->contains("error")) {
+    throw std::runtime_error("reading the histories failed: " +
+                             (baseline ? baseline->dump() : baseline.error()));
+  }
 
   const std::string title = log_tab + " (" + std::to_string(batch_count) + ")";
   const Opening first = open_tab(session, log, log_tab, title, batch_count, false);
@@ -136,7 +162,10 @@ void classification_log(const WebDriver& driver, const RequestLog& log) {
       "Classification log with %d batches, each with a decision (seeded through the "
       "server's interface in %.1f s):\n",
       batch_count, seed_s);
+  std::printf("  baseline, the %d histories read through the bridge alone: %.0f ms\n",
+              baseline->at("count").get<int>(), baseline->at("ms").get<double>());
   print("first opening, tab to table", first);
+  std::printf("  first opening / baseline: %.2f\n", first.ms / baseline->at("ms").get<double>());
   print("second opening within the cache's lifetime, tab to table read again", second);
 }
 
@@ -159,7 +188,7 @@ int main() {
     status = 1;
   }
   // The wrapper of the last run writes its exit status after the driver has ended the program.
-  std::this_thread::sleep_for(1s);
+  (void)wait_for_exit_status(root / "exit-status");
   fs::remove_all(root);
   return status;
 }
