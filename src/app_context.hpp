@@ -2,11 +2,12 @@
 
 #include <string_view>
 
+#include "version.hpp"
+
 // The application's static context: fixed in the build, read-only while the program runs.
 namespace ordavin::app {
 
 inline constexpr std::string_view product_name = "Ordavin";
-inline constexpr std::string_view version = "0.1.0";
 // Reverse-domain identifier; also a component of the application-data folder.
 inline constexpr std::string_view identifier = "ru.ordavin.desktop";
 

@@ -256,7 +256,8 @@ void HostWindow::start_automation(WebKitWebContext* /*context*/, WebKitAutomatio
                                   gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(app::product_name).c_str());
-  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_application_info_set_version(info, app::version_major, app::version_minor,
+                                      app::version_patch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   // The session lives as long as the context; its handler is released with it.
