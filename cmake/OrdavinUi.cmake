@@ -15,7 +15,7 @@ else()
   # Each build folder gets its own output, so parallel builds never share ui/dist.
   add_custom_command(
     OUTPUT ${ui_dist}/index.html
-    COMMAND ${CMAKE_COMMAND} -E env ORDAVIN_VERSION=${PROJECT_VERSION}
+    COMMAND ${CMAKE_COMMAND} -E env VITE_ORDAVIN_VERSION=${PROJECT_VERSION}
             ${ui_dir}/node_modules/.bin/vite build --logLevel warn --outDir ${ui_dist}
             --emptyOutDir
     WORKING_DIRECTORY ${ui_dir}

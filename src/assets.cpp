@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "log.hpp"
+#include "text/ascii.hpp"
 
 namespace ordavin {
 namespace {
@@ -21,11 +22,7 @@ std::string lower_extension(std::string_view path) {
   const auto slash = path.rfind('/');
   const auto dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string extension(path.substr(dot + 1));
-  std::ranges::transform(extension, extension.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return extension;
+  return ascii_lower(path.substr(dot + 1));
 }
 
 std::string joined_index(std::string_view path) {

@@ -8,9 +8,6 @@ namespace ordavin {
 // The charset a Content-Type value declares, lower-cased and unquoted; empty when none.
 std::string declared_charset(std::string_view content_type);
 
-// The bytes as UTF-8, every invalid sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view bytes);
-
 // A response body as text: decoded by the charset its Content-Type declares, UTF-8 when it
 // declares none or one this system does not know. Bytes that do not decode become U+FFFD.
 std::string decode_body_text(std::string_view bytes, std::string_view content_type);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "file_io.hpp"
+#include "text/utf8.hpp"
 #include "utf8_text.hpp"
 
 namespace ordavin {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "text/ascii.hpp"
 
 namespace ordavin {
 namespace {
@@ -59,12 +60,7 @@ std::optional<Origin> origin_of(std::string_view text) {
   auto host = url_part(url.get(), CURLUPART_HOST, 0);
   auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  auto lower = [](std::string value) {
-    std::ranges::transform(value, value.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return value;
-  };
-  return Origin{lower(*scheme), lower(*host), *port};
+  return Origin{ascii_lower(*scheme), ascii_lower(*host), *port};
 }
 
 }  // namespace

@@ -9,27 +9,14 @@
 
 #include "app_context.hpp"
 #include "file_io.hpp"
+#include "text/ascii.hpp"
+#include "text/utf8.hpp"
 #include "utf8_text.hpp"
 
 namespace ordavin {
 namespace {
 
 constexpr std::string_view default_document_name = "document.bin";
-
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return out;
-}
 
 bool starts_with_drive(std::string_view text) {
   return text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':';

@@ -10,6 +10,7 @@
 #include "body_text.hpp"
 #include "file_io.hpp"
 #include "http_client.hpp"
+#include "text/utf8.hpp"
 #include "utf8_text.hpp"
 
 namespace ordavin {

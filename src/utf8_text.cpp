@@ -2,31 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 
-#include "body_text.hpp"
+#include "text/utf8.hpp"
 
 namespace ordavin {
 namespace {
-
-// Length of a sequence and the range of its second byte, by lead byte; 0 for a byte that cannot
-// start one.
-struct Lead {
-  int length = 0;
-  std::uint8_t low = 0;
-  std::uint8_t high = 0;
-};
-
-constexpr Lead lead_of(std::uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};
-  if (byte == 0xED) return {3, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};
-  return {};
-}
 
 // The characters with Unicode's White_Space property, UTF-8 encoded: the ASCII blanks, U+0085
 // (next line), U+00A0 (no-break space), U+1680 (ogham space mark), U+2000 to U+200A (the
@@ -48,35 +28,6 @@ bool is_blank_text(std::string_view text) {
         white_space, [text](std::string_view space) { return text.starts_with(space); });
     if (blank == white_space.end()) return false;
     text.remove_prefix(blank->size());
-  }
-  return true;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  while (i < size) {
-    // Runs of ASCII are the common case in catalog text: skip them eight bytes at a time.
-    while (i + 8 <= size) {
-      std::uint64_t word = 0;
-      for (int k = 0; k < 8; ++k) word |= static_cast<std::uint64_t>(bytes[i + k]) << (8 * k);
-      if ((word & 0x8080808080808080ULL) != 0) break;
-      i += 8;
-    }
-    if (i >= size) break;
-    const std::uint8_t byte = bytes[i];
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    }
-    const Lead lead = lead_of(byte);
-    if (lead.length == 0 || i + lead.length > size) return false;
-    if (bytes[i + 1] < lead.low || bytes[i + 1] > lead.high) return false;
-    for (int k = 2; k < lead.length; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += lead.length;
   }
   return true;
 }

@@ -7,10 +7,6 @@
 
 namespace ordavin {
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points above
-// U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 // Whether `text` (UTF-8) is empty or holds only white space, in Unicode's sense: besides the
 // ASCII blanks also the no-break, ideographic and other wide spaces and the line separators.
 bool is_blank_text(std::string_view text);

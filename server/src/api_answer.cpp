@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/utf8.hpp"
+
 namespace ordavin::server {
 
 json field_error(const std::string& field, const std::string& msg, const std::string& type) {
@@ -91,12 +93,6 @@ std::string trim(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return std::string(text);
-}
-
-std::size_t utf8_length(std::string_view text) {
-  // Every character has exactly one byte that is not a continuation byte (10xxxxxx).
-  return static_cast<std::size_t>(std::ranges::count_if(
-      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool check_max_length(FieldErrors& errors, const std::string& key, const std::string& label,

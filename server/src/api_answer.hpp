@@ -109,9 +109,6 @@ std::expected<json, Failure> parse_object_body(const std::string& body);
 // Leading and trailing white space (ASCII) removed.
 std::string trim(std::string_view text);
 
-// The number of characters (Unicode code points) of UTF-8 text.
-std::size_t utf8_length(std::string_view text);
-
 // Records a field error when `value` is longer than `max_chars` characters; false then.
 bool check_max_length(FieldErrors& errors, const std::string& key, const std::string& label,
                       const std::string& value, std::size_t max_chars);

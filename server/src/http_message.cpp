@@ -1,15 +1,12 @@
 #include "http_message.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text/ascii.hpp"
 
 namespace ordavin::server {
 
 namespace {
-
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -27,8 +24,9 @@ std::string first_value(const Map& map, const std::string& key) {
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return lower(x) < lower(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return ascii_lower(x) < ascii_lower(y);
+  });
 }
 
 std::string HttpRequest::get_header_value(const std::string& name) const {
@@ -42,8 +40,9 @@ std::string HttpRequest::get_param_value(const std::string& key) const {
 bool HttpRequest::is_multipart_form_data() const {
   constexpr std::string_view kForm = "multipart/form-data";
   const std::string type = get_header_value("Content-Type");
-  return type.size() >= kForm.size() && std::equal(kForm.begin(), kForm.end(), type.begin(),
-                                                   [](char a, char b) { return a == lower(b); });
+  return type.size() >= kForm.size() &&
+         std::equal(kForm.begin(), kForm.end(), type.begin(),
+                    [](char a, char b) { return a == ascii_lower(b); });
 }
 
 void HttpResponse::set_header(const std::string& name, const std::string& value) {
@@ -65,9 +64,7 @@ std::string_view HttpResponse::payload() const {
 bool HttpResponse::closes_connection() const {
   const auto found = headers.find("Connection");
   if (found == headers.end()) return false;
-  std::string value = found->second;
-  std::ranges::transform(value, value.begin(), lower);
-  return value == "close";
+  return ascii_iequals(found->second, "close");
 }
 
 std::string decode_url(std::string_view text, bool plus_as_space) {

@@ -1,8 +1,9 @@
 #include "multipart_form.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
+
+#include "text/ascii.hpp"
 
 namespace ordavin::server {
 
@@ -10,28 +11,15 @@ namespace {
 
 constexpr std::string_view kCrlf = "\r\n";
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The value of parameter `key` in a header value such as `form-data; name="a"; filename=b`.
 std::optional<std::string> header_parameter(std::string_view value, std::string_view key) {
   std::size_t at = value.find(';');
   while (at != std::string_view::npos) {
-    std::string_view rest = trimmed(value.substr(at + 1));
+    std::string_view rest = trim_blanks(value.substr(at + 1));
     const std::size_t equals = rest.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view name = trimmed(rest.substr(0, equals));
-    rest = trimmed(rest.substr(equals + 1));
+    const std::string_view name = trim_blanks(rest.substr(0, equals));
+    rest = trim_blanks(rest.substr(equals + 1));
     std::string parsed;
     std::size_t consumed = 0;
     if (!rest.empty() && rest.front() == '"') {
@@ -41,9 +29,9 @@ std::optional<std::string> header_parameter(std::string_view value, std::string_
       consumed = close + 1;
     } else {
       consumed = std::min(rest.find(';'), rest.size());
-      parsed = std::string(trimmed(rest.substr(0, consumed)));
+      parsed = std::string(trim_blanks(rest.substr(0, consumed)));
     }
-    if (equals_ignoring_case(name, key)) return parsed;
+    if (ascii_iequals(name, key)) return parsed;
     const std::size_t next = rest.find(';', consumed);
     if (next == std::string_view::npos) return std::nullopt;
     value = rest.substr(next);
@@ -66,15 +54,15 @@ std::expected<FormPart, Failure> read_part_head(std::string_view head) {
     head = end >= head.size() ? std::string_view() : head.substr(end + kCrlf.size());
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return std::unexpected(malformed());
-    const std::string_view field = trimmed(line.substr(0, colon));
-    const std::string_view value = trimmed(line.substr(colon + 1));
-    if (equals_ignoring_case(field, "Content-Disposition")) {
+    const std::string_view field = trim_blanks(line.substr(0, colon));
+    const std::string_view value = trim_blanks(line.substr(colon + 1));
+    if (ascii_iequals(field, "Content-Disposition")) {
       const auto name = header_parameter(value, "name");
       if (!name) return std::unexpected(malformed());
       part.name = *name;
       part.filename = header_parameter(value, "filename").value_or("");
       disposition = true;
-    } else if (equals_ignoring_case(field, "Content-Type")) {
+    } else if (ascii_iequals(field, "Content-Type")) {
       part.content_type = std::string(value);
     }
   }

@@ -1,7 +1,6 @@
 #include "router.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +9,7 @@
 
 #include "clock_text.hpp"
 #include "credentials.hpp"
+#include "text/ascii.hpp"
 
 namespace ordavin::server {
 
@@ -89,9 +89,7 @@ std::expected<SessionUser, Failure> authenticate(Connection& db, const HttpReque
   // The scheme name is case-insensitive; the token follows one blank.
   constexpr std::string_view scheme = "bearer ";
   const bool bearer = header.size() > scheme.size() &&
-                      std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
-                        return a == std::tolower(static_cast<unsigned char>(b));
-                      });
+                      ascii_iequals(std::string_view(header).substr(0, scheme.size()), scheme);
   if (!bearer) return std::unexpected(Failure{401, "Требуется вход в систему"});
   auto stmt = db.query(
       "SELECT u.id, u.email, u.full_name, u.role FROM sessions s "

@@ -4,17 +4,11 @@
 #include "clock_text.hpp"
 #include "credentials.hpp"
 #include "routes.hpp"
+#include "text/ascii.hpp"
 
 namespace ordavin::server {
 
 namespace {
-
-std::string lower_ascii(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  });
-  return text;
-}
 
 // Checked when the login is unknown, so that an unknown login costs as much time as a wrong
 // password and does not reveal which logins exist.
@@ -36,7 +30,7 @@ std::expected<Credentials, Failure> read_credentials(const std::string& body) {
   auto email = fields.text("email", "Логин", Presence::required);
   auto password = fields.text("password", "Пароль", Presence::required);
   if (!errors.empty()) return std::unexpected(errors.failure());
-  return Credentials{lower_ascii(trim(*email)), std::move(*password)};
+  return Credentials{ascii_lower(trim(*email)), std::move(*password)};
 }
 
 struct StoredUser {

@@ -1,6 +1,7 @@
 #include "batch_records.hpp"
 #include "clock_text.hpp"
 #include "routes.hpp"
+#include "text/utf8.hpp"
 
 namespace ordavin::server {
 

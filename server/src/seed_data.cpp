@@ -7,6 +7,7 @@
 #include "access_rights.hpp"
 #include "catalog_file.hpp"
 #include "credentials.hpp"
+#include "text/ascii.hpp"
 
 namespace ordavin::server {
 
@@ -14,13 +15,6 @@ namespace {
 
 using nlohmann::json;
 using Expected = std::expected<void, std::string>;
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 bool is_text(const json& record, const char* key) {
   return record.contains(key) && record[key].is_string() && !record[key].get<std::string>().empty();
@@ -33,7 +27,7 @@ Expected seed_user(Connection& db, const json& user) {
   }
   const std::string role = user["role"];
   if (!role_from_text(role)) return std::unexpected("unknown role: " + role);
-  const std::string email = lower_ascii(user["email"]);
+  const std::string email = ascii_lower(user["email"].get<std::string>());
   const std::string password = user["password"];
   auto found = db.query("SELECT id, password_hash FROM users WHERE email = ?");
   found.bind(email);

@@ -34,6 +34,4 @@ class UploadForm {
   FieldErrors& m_errors;
 };
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace ordavin::server

@@ -44,12 +44,15 @@ TEST_F(ProgramTest, ServesTheInterfaceDocumentWithItsThemeAndScript) {
   const auto page = session->execute(
       "return { url: location.href, theme: document.documentElement.dataset.theme,"
       " root: !!document.getElementById('root'),"
+      " version: document.querySelector('meta[name=application-version]').content,"
       " module: !!document.querySelector('script[type=module][src^=\"/assets/\"]') }");
   ASSERT_TRUE(page.has_value()) << page.error();
   EXPECT_EQ((*page)["url"], "ordavin://localhost/index.html");
   EXPECT_EQ((*page)["theme"], "light");
   EXPECT_EQ((*page)["root"], true);
   EXPECT_EQ((*page)["module"], true);
+  // The interface was built with the program's own version.
+  EXPECT_EQ((*page)["version"], ORDAVIN_VERSION);
   // The interface's module script ran and drew into the page.
   EXPECT_TRUE(eventually([] {
     auto drawn = session->execute("return document.getElementById('root').childElementCount > 0");

@@ -8,16 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "text/ascii.hpp"
 
 namespace ordavin::testing {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 bool send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -71,7 +67,7 @@ std::optional<RecordedRequest> read_request(int fd) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   const auto it =
-      std::ranges::find_if(headers, [name](const auto& h) { return iequals(h.first, name); });
+      std::ranges::find_if(headers, [name](const auto& h) { return ascii_iequals(h.first, name); });
   if (it == headers.end()) return std::nullopt;
   return it->second;
 }

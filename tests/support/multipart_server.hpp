@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -12,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "text/ascii.hpp"
 
 namespace ordavin::testing {
 
@@ -34,9 +35,7 @@ struct ReceivedRequest {
 
   [[nodiscard]] std::optional<std::string> header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
-      if (std::ranges::equal(key, name, [](unsigned char a, unsigned char b) {
-            return std::tolower(a) == std::tolower(b);
-          })) {
+      if (ascii_iequals(key, name)) {
         return value;
       }
     }
