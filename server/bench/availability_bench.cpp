@@ -110,13 +110,13 @@ int main(int argc, char** argv) {
   const int idle_count = argc > 2 ? std::atoi(argv[2]) : 500;
   const int head_count = argc > 3 ? std::atoi(argv[3]) : 40;
   const int body_count = argc > 4 ? std::atoi(argv[4]) : 40;
-  constexpr int kCalls = 20;
+  constexpr int health_calls = 20;
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &files);
 
-  const Figures quiet = time_health(port, kCalls);
+  const Figures quiet = time_health(port, health_calls);
 
   std::vector<int> idle;
   std::vector<int> heads;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     }
   });
   std::this_thread::sleep_for(1s);
-  const Figures loaded = time_health(port, kCalls);
+  const Figures loaded = time_health(port, health_calls);
   const auto count_closed = [](const std::vector<int>& fds) {
     return std::count_if(fds.begin(), fds.end(), [](int fd) { return closed_by_server(fd); });
   };
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   done = true;
   trickle.join();
 
-  std::printf("fresh client, %d calls of GET core/health, one connection each:\n", kCalls);
+  std::printf("fresh client, %d calls of GET core/health, one connection each:\n", health_calls);
   std::printf("  quiet server                 p50 %7.2f ms  p99 %7.2f ms  failed %d\n",
               quiet.p50_ms, quiet.p99_ms, quiet.failures);
   std::printf(

@@ -4,12 +4,12 @@
 
 namespace ordavin::server {
 
-const std::string kBatchColumns =
+const std::string batch_columns =
     "b.id, b.code, b.name, b.fkko_code, b.hazard_class, b.status, b.volume, b.volume_unit, "
     "b.received_grams, b.processed_grams, b.disposed_grams, b.remaining_grams, b.received_at, "
     "b.storage_deadline_hours, b.source_department, b.composition, b.organization_id";
 
-const std::string kDocumentColumns = "d.id, d.document_type, d.file_name, d.size, d.created_at";
+const std::string document_columns = "d.id, d.document_type, d.file_name, d.size, d.created_at";
 
 DocumentRecord read_document(const Statement& row, int first_column) {
   return {row.integer(first_column), row.text(first_column + 1), row.text(first_column + 2),
@@ -75,12 +75,12 @@ void write_batch(JsonWriter& out, const Statement& row,
 std::optional<RawJson> load_batch(Connection& db, std::int64_t id) {
   std::vector<DocumentRecord> documents;
   {
-    auto docs = db.query("SELECT " + kDocumentColumns +
+    auto docs = db.query("SELECT " + document_columns +
                          " FROM batch_documents d WHERE d.batch_id = ? ORDER BY d.id");
     docs.bind(id);
     while (docs.step()) documents.push_back(read_document(docs, 0));
   }
-  auto row = db.query("SELECT " + kBatchColumns + " FROM batches b WHERE b.id = ?");
+  auto row = db.query("SELECT " + batch_columns + " FROM batches b WHERE b.id = ?");
   row.bind(id);
   if (!row.step()) return std::nullopt;
   JsonWriter out;

@@ -13,11 +13,11 @@
 namespace ordavin::server {
 
 // The columns every batch read selects, in the order `write_batch` expects them.
-extern const std::string kBatchColumns;
+extern const std::string batch_columns;
 
 // The columns every document read selects (after the batch id), in the order `read_document`
 // expects them.
-extern const std::string kDocumentColumns;
+extern const std::string document_columns;
 
 struct DocumentRecord {
   std::int64_t id;
@@ -29,7 +29,7 @@ struct DocumentRecord {
 
 DocumentRecord read_document(const Statement& row, int first_column);
 
-// A batch row (selected with kBatchColumns) as the record clients read, with its documents.
+// A batch row (selected with batch_columns) as the record clients read, with its documents.
 void write_batch(JsonWriter& out, const Statement& row,
                  const std::vector<DocumentRecord>& documents);
 

@@ -38,10 +38,10 @@ std::string HttpRequest::get_param_value(const std::string& key) const {
 }
 
 bool HttpRequest::is_multipart_form_data() const {
-  constexpr std::string_view kForm = "multipart/form-data";
+  constexpr std::string_view form_media_type = "multipart/form-data";
   const std::string type = get_header_value("Content-Type");
-  return type.size() >= kForm.size() &&
-         std::equal(kForm.begin(), kForm.end(), type.begin(),
+  return type.size() >= form_media_type.size() &&
+         std::equal(form_media_type.begin(), form_media_type.end(), type.begin(),
                     [](char a, char b) { return a == ascii_lower(b); });
 }
 

@@ -30,15 +30,15 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 // Threads that read and write connections; they never block.
-constexpr unsigned kIoThreads = 2;
-// The request line and header fields together; the fields alone are held to kMaxHeaderBytes by
+constexpr unsigned io_threads = 2;
+// The request line and header fields together; the fields alone are held to max_header_bytes by
 // the router, which answers 431.
-constexpr std::uint32_t kMaxHeadBytes = 24 * 1024;
+constexpr std::uint32_t max_head_bytes = 24 * 1024;
 // After an answer that closes the connection, the rest of the request is read and dropped for a
 // while, so that the client receives the answer rather than a reset.
-constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr auto linger_time = std::chrono::seconds(2);
 // What one read takes of a request's first bytes.
-constexpr std::size_t kFirstReadBytes = 16 * 1024;
+constexpr std::size_t first_read_bytes = 16 * 1024;
 
 std::int64_t ticks(Clock::time_point at) {
   return at.time_since_epoch().count();
@@ -54,9 +54,9 @@ std::size_t connection_cap(std::size_t wanted) {
     ::setrlimit(RLIMIT_NOFILE, &files);
     ::getrlimit(RLIMIT_NOFILE, &files);
   }
-  constexpr rlim_t kReserved = 128;
-  if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur <= kReserved) return wanted;
-  return std::min<std::size_t>(wanted, files.rlim_cur - kReserved);
+  constexpr rlim_t reserved_descriptors = 128;
+  if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur <= reserved_descriptors) return wanted;
+  return std::min<std::size_t>(wanted, files.rlim_cur - reserved_descriptors);
 }
 
 class Session;
@@ -119,7 +119,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void read_request() {
     m_parser.emplace();
-    m_parser->header_limit(kMaxHeadBytes);
+    m_parser->header_limit(max_head_bytes);
     // The router sets each route's limit once the head is read; a declared length is checked
     // against it before any body is read. (An empty limit would refuse every declared length in
     // this Beast version, so "no limit" is the largest one.)
@@ -132,7 +132,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // starts with it. (The parser takes nothing before the whole head is in.)
     m_stream.expires_after(m_shared.limits.idle_timeout);
     m_stream.async_read_some(
-        m_buffer.prepare(kFirstReadBytes),
+        m_buffer.prepare(first_read_bytes),
         [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
           if (error) return self->m_stream.close();
           self->m_buffer.commit(bytes);
@@ -278,7 +278,7 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     m_buffer.clear();
-    m_stream.expires_after(kLingerTime);
+    m_stream.expires_after(linger_time);
     drain();
   }
 
@@ -370,7 +370,7 @@ struct HttpServer::Impl {
   net::thread_pool workers;
   Connections connections;
   Shared shared;
-  net::io_context io{static_cast<int>(kIoThreads)};
+  net::io_context io{static_cast<int>(io_threads)};
   tcp::acceptor acceptor{io};
   net::steady_timer retry{io};
 };
@@ -407,7 +407,7 @@ std::expected<int, std::string> HttpServer::bind(const std::string& host, int po
 void HttpServer::run() {
   m_impl->accept();
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < kIoThreads; ++i) threads.emplace_back([this] { m_impl->io.run(); });
+  for (unsigned i = 1; i < io_threads; ++i) threads.emplace_back([this] { m_impl->io.run(); });
   m_impl->io.run();
   for (auto& thread : threads) thread.join();
 }

@@ -6,7 +6,7 @@ namespace {
 
 // Keys kept before old ones are forgotten, so that a flood of made-up logins cannot grow the
 // table without bound.
-constexpr std::size_t kMaxKeys = 10'000;
+constexpr std::size_t max_tracked_keys = 10'000;
 
 std::string account_key(const std::string& account) {
   return "account:" + account;
@@ -43,7 +43,7 @@ std::optional<std::int64_t> LoginThrottle::wait_before(const std::string& accoun
 void LoginThrottle::record_failure(const std::string& account, const std::string& address,
                                    Clock::time_point now) {
   const std::lock_guard lock(m_mutex);
-  if (m_failures.size() >= kMaxKeys) forget_old(now);
+  if (m_failures.size() >= max_tracked_keys) forget_old(now);
   for (const auto& key : {account_key(account), address_key(address)}) {
     m_failures[key].push_back(now);
   }
@@ -59,7 +59,7 @@ void LoginThrottle::forget_old(Clock::time_point now) {
     return entry.second.empty() || entry.second.back() + m_limits.window <= now;
   });
   // Still full of fresh keys: a flood from many names; start over rather than grow.
-  if (m_failures.size() >= kMaxKeys) m_failures.clear();
+  if (m_failures.size() >= max_tracked_keys) m_failures.clear();
 }
 
 }  // namespace ordavin::server

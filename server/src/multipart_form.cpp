@@ -9,7 +9,7 @@ namespace ordavin::server {
 
 namespace {
 
-constexpr std::string_view kCrlf = "\r\n";
+constexpr std::string_view crlf = "\r\n";
 
 // The value of parameter `key` in a header value such as `form-data; name="a"; filename=b`.
 std::optional<std::string> header_parameter(std::string_view value, std::string_view key) {
@@ -49,9 +49,9 @@ std::expected<FormPart, Failure> read_part_head(std::string_view head) {
   FormPart part;
   bool disposition = false;
   while (!head.empty()) {
-    const std::size_t end = std::min(head.find(kCrlf), head.size());
+    const std::size_t end = std::min(head.find(crlf), head.size());
     const std::string_view line = head.substr(0, end);
-    head = end >= head.size() ? std::string_view() : head.substr(end + kCrlf.size());
+    head = end >= head.size() ? std::string_view() : head.substr(end + crlf.size());
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return std::unexpected(malformed());
     const std::string_view field = trim_blanks(line.substr(0, colon));
@@ -77,15 +77,15 @@ std::expected<FormParts, Failure> parse_multipart_form(std::string_view content_
   const auto boundary = header_parameter(content_type, "boundary");
   if (!boundary || boundary->empty()) return std::unexpected(malformed());
   const std::string delimiter = "--" + *boundary;
-  const std::string separator = std::string(kCrlf) + delimiter;
+  const std::string separator = std::string(crlf) + delimiter;
   std::size_t at = body.find(delimiter);
   if (at == std::string_view::npos) return std::unexpected(malformed());
   at += delimiter.size();
   FormParts parts;
   while (true) {
     if (body.substr(at, 2) == "--") return parts;
-    if (body.substr(at, 2) != kCrlf) return std::unexpected(malformed());
-    at += kCrlf.size();
+    if (body.substr(at, 2) != crlf) return std::unexpected(malformed());
+    at += crlf.size();
     const std::size_t head_end = body.find("\r\n\r\n", at);
     if (head_end == std::string_view::npos) return std::unexpected(malformed());
     auto part = read_part_head(body.substr(at, head_end - at));
@@ -93,7 +93,7 @@ std::expected<FormParts, Failure> parse_multipart_form(std::string_view content_
     const std::size_t content_start = head_end + 4;
     const std::size_t content_end = body.find(separator, content_start);
     if (content_end == std::string_view::npos) return std::unexpected(malformed());
-    if (parts.size() >= kMaxFormParts) {
+    if (parts.size() >= max_form_parts) {
       return std::unexpected(Failure{413, "Слишком много полей формы"});
     }
     part->content = std::string(body.substr(content_start, content_end - content_start));

@@ -10,7 +10,7 @@ namespace {
 
 // Filters in use at once are few (a status, a period, a department); a bound keeps made-up
 // filters from growing the memory.
-constexpr std::size_t kMaxKept = 64;
+constexpr std::size_t max_kept_lists = 64;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ std::shared_ptr<const RenderedJson> RenderedLists::get(const std::string& key,
   rendered->gzip = gzip_text(rendered->text);
   const std::lock_guard lock(m_mutex);
   if (generation == m_generation) {
-    if (m_kept.size() >= kMaxKept) m_kept.clear();
+    if (m_kept.size() >= max_kept_lists) m_kept.clear();
     m_kept[key] = rendered;
   }
   return rendered;

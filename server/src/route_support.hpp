@@ -14,9 +14,9 @@ namespace ordavin::server {
 // Small reads and checks that the route files share.
 
 // The longest free text of a record (composition, notes, reasons, titles), in characters.
-constexpr std::size_t kMaxNoteLength = 2000;
+constexpr std::size_t max_note_length = 2000;
 // The longest type name of a document or report, in characters.
-constexpr std::size_t kMaxTypeLength = 64;
+constexpr std::size_t max_type_length = 64;
 
 struct IntegerRange {
   std::int64_t low = std::numeric_limits<std::int64_t>::min();

@@ -15,10 +15,10 @@ namespace ordavin::server {
 
 namespace {
 
-constexpr std::string_view kApiPrefix = "/api/v1/";
+constexpr std::string_view api_prefix = "/api/v1/";
 // A remembered answer is replayed for a day.
-constexpr std::int64_t kIdempotencyWindowSeconds = 24 * 3600;
-constexpr std::size_t kMaxIdempotencyKeyLength = 255;
+constexpr std::int64_t idempotency_window_seconds = 24 * 3600;
+constexpr std::size_t max_idempotency_key_length = 255;
 
 struct Remembered {
   std::string method;
@@ -50,7 +50,7 @@ std::optional<Remembered> find_remembered(Connection& db, std::int64_t user_id,
   auto stmt = db.query(
       "SELECT method, path, request_digest, status, body FROM idempotent_answers "
       "WHERE user_id = ? AND idempotency_key = ? AND created_epoch > ?");
-  stmt.bind(user_id, key, now_epoch_seconds() - kIdempotencyWindowSeconds);
+  stmt.bind(user_id, key, now_epoch_seconds() - idempotency_window_seconds);
   if (!stmt.step()) return std::nullopt;
   return Remembered{stmt.text(0), stmt.text(1), stmt.text(2),
                     Answer{static_cast<int>(stmt.integer(3)), RawJson{stmt.text(4)}}};
@@ -74,7 +74,7 @@ void remember(Connection& db, std::int64_t user_id, const std::string& key,
   const std::int64_t now = now_epoch_seconds();
   // A key older than the window may be used again: its old answer makes way.
   db.query("DELETE FROM idempotent_answers WHERE created_epoch <= ?")
-      .bind(now - kIdempotencyWindowSeconds)
+      .bind(now - idempotency_window_seconds)
       .run();
   db.query(
         "INSERT INTO idempotent_answers (user_id, idempotency_key, method, path, request_digest, "
@@ -143,7 +143,7 @@ Failure too_large(BodyKind kind) {
 }
 
 std::size_t body_limit(BodyKind kind) {
-  return kind == BodyKind::upload ? kMaxUploadBodyBytes : kMaxJsonBodyBytes;
+  return kind == BodyKind::upload ? max_upload_body_bytes : max_json_body_bytes;
 }
 
 // The body as the handlers read it: JSON text, or the parts of a multipart form.
@@ -166,7 +166,8 @@ std::optional<Failure> unexpected_body(const HttpRequest& request) {
   const bool body_method = request.method == "POST" || request.method == "PUT" ||
                            request.method == "PATCH" || request.method == "DELETE";
   const auto length = declared_length(request);
-  const bool too_long = length && *length > (body_method ? kMaxUploadBodyBytes : kMaxJsonBodyBytes);
+  const bool too_long =
+      length && *length > (body_method ? max_upload_body_bytes : max_json_body_bytes);
   const bool unbounded = !body_method && request.has_header("Transfer-Encoding");
   if (!too_long && !unbounded) return std::nullopt;
   return Failure{413, "Тело запроса слишком большое"};
@@ -179,7 +180,7 @@ Failure too_many_headers() {
 std::optional<Failure> large_headers(const HttpRequest& request) {
   std::size_t bytes = 0;
   for (const auto& [name, value] : request.headers) bytes += name.size() + value.size() + 4;
-  if (request.headers.size() <= kMaxHeaderCount && bytes <= kMaxHeaderBytes) return std::nullopt;
+  if (request.headers.size() <= max_header_count && bytes <= max_header_bytes) return std::nullopt;
   return too_many_headers();
 }
 
@@ -314,7 +315,7 @@ Outcome Router::dispatch(const HttpRequest& request, const RequestBody& body, co
   std::string digest;
   if (user && request.method == "POST" && request.has_header("Idempotency-Key")) {
     key = trim(request.get_header_value("Idempotency-Key"));
-    if (key.size() > kMaxIdempotencyKeyLength) {
+    if (key.size() > max_idempotency_key_length) {
       return fail_field("Idempotency-Key", "Ключ идемпотентности длиннее 255 символов");
     }
     // A replay answers before the handler runs, so that a retried upload is not even stored.
@@ -388,7 +389,7 @@ HttpResponse Router::refuse(int status, const HttpRequest& request) const {
 
 void Router::add(const std::string& method, const std::string& pattern, std::optional<Right> right,
                  Handler handler, BodyKind body) {
-  m_routes.push_back(Route{std::regex(std::string(kApiPrefix) + pattern), method, right,
+  m_routes.push_back(Route{std::regex(std::string(api_prefix) + pattern), method, right,
                            std::move(handler), body});
 }
 

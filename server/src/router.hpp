@@ -40,7 +40,7 @@ struct RequestBody {
 // How large a body a route accepts.
 enum class BodyKind {
   json,    // a JSON object of a few fields
-  upload,  // a multipart form carrying one file of up to kMaxUploadBytes
+  upload,  // a multipart form carrying one file of up to max_upload_bytes
 };
 
 // What every handler shares: storage, limits and kept renderings.
@@ -152,13 +152,13 @@ class Router {
 };
 
 // The largest JSON body a route accepts; every JSON call fits in a few kilobytes.
-constexpr std::size_t kMaxJsonBodyBytes = 64 * 1024;
+constexpr std::size_t max_json_body_bytes = 64 * 1024;
 // The largest file a client may upload, and the largest upload form around it.
-constexpr std::size_t kMaxUploadBytes = 20 * 1024 * 1024;
-constexpr std::size_t kMaxUploadBodyBytes = kMaxUploadBytes + 1024 * 1024;
+constexpr std::size_t max_upload_bytes = 20 * 1024 * 1024;
+constexpr std::size_t max_upload_body_bytes = max_upload_bytes + 1024 * 1024;
 // The largest header section of a request, and the most header fields it may carry.
-constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
-constexpr std::size_t kMaxHeaderCount = 64;
+constexpr std::size_t max_header_bytes = 16 * 1024;
+constexpr std::size_t max_header_count = 64;
 
 // Writes an outcome as the HTTP response: JSON body, file download or `{"detail": ...}`.
 // A shared rendering goes out gzip-compressed when `request` accepts that.

@@ -56,13 +56,13 @@ bool check_password(ServerContext& context, const std::optional<StoredUser>& use
 }
 
 // Sign-ins running or waiting for a password check at once; the rest are answered at once.
-constexpr int kMaxLoginsInFlight = 8;
+constexpr int max_logins_in_flight = 8;
 
 // A place among the sign-ins in flight, held for the password check.
 class LoginSlot {
  public:
   explicit LoginSlot(std::atomic<int>& in_flight)
-      : m_in_flight(in_flight), m_held(++in_flight <= kMaxLoginsInFlight) {}
+      : m_in_flight(in_flight), m_held(++in_flight <= max_logins_in_flight) {}
   LoginSlot(const LoginSlot&) = delete;
   LoginSlot& operator=(const LoginSlot&) = delete;
   ~LoginSlot() { --m_in_flight; }
@@ -102,11 +102,11 @@ Outcome login(Call& call) {
         const std::int64_t now = now_epoch_seconds();
         call.db.query("DELETE FROM sessions WHERE expires_at <= ?").bind(now).run();
         call.db.query("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES (?, ?, ?)")
-            .bind(token_digest(token), user->id, now + kSessionSeconds)
+            .bind(token_digest(token), user->id, now + session_seconds)
             .run();
         return Answer{200, json{{"access_token", token},
                                 {"token_type", "bearer"},
-                                {"expires_in", kSessionSeconds},
+                                {"expires_in", session_seconds},
                                 {"role", user->role},
                                 {"full_name", user->full_name}}};
       })

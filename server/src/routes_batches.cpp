@@ -10,8 +10,8 @@ namespace ordavin::server {
 namespace {
 
 // Field lengths in characters.
-constexpr std::size_t kMaxCodeLength = 64;
-constexpr std::size_t kMaxNameLength = 255;
+constexpr std::size_t max_code_length = 64;
+constexpr std::size_t max_name_length = 255;
 
 // Tons per unit of each volume unit: a cubic metre counts as 1.5 t and a litre as 1 kg.
 std::optional<double> tons_per_unit(const std::string& unit) {
@@ -69,11 +69,12 @@ std::expected<NewBatch, Failure> read_new_batch(const std::string& body) {
   JsonFields fields(*object, errors);
   NewBatch batch;
   batch.code =
-      fields.trimmed_text("code", "Код партии", Presence::required, kMaxCodeLength).value_or("");
+      fields.trimmed_text("code", "Код партии", Presence::required, max_code_length).value_or("");
   batch.name =
-      fields.trimmed_text("name", "Наименование", Presence::required, kMaxNameLength).value_or("");
+      fields.trimmed_text("name", "Наименование", Presence::required, max_name_length).value_or("");
   batch.fkko_code =
-      fields.trimmed_text("fkko_code", "Код ФККО", Presence::required, kMaxCodeLength).value_or("");
+      fields.trimmed_text("fkko_code", "Код ФККО", Presence::required, max_code_length)
+          .value_or("");
   if (auto hazard = fields.integer("hazard_class", "Класс опасности", Presence::required)) {
     if (*hazard < 1 || *hazard > 5) {
       errors.add("hazard_class", "Класс опасности: допустимы значения от 1 до 5", "int_range");
@@ -97,10 +98,10 @@ std::expected<NewBatch, Failure> read_new_batch(const std::string& body) {
     }
     batch.storage_deadline_hours = *hours;
   }
-  batch.source_department =
-      fields.trimmed_text("source_department", "Подразделение", Presence::optional, kMaxNameLength);
+  batch.source_department = fields.trimmed_text("source_department", "Подразделение",
+                                                Presence::optional, max_name_length);
   batch.composition =
-      fields.trimmed_text("composition", "Состав отходов", Presence::optional, kMaxNoteLength);
+      fields.trimmed_text("composition", "Состав отходов", Presence::optional, max_note_length);
   batch.organization_id = fields.integer("organization_id", "organization_id", Presence::optional);
   if (!errors.empty()) return std::unexpected(errors.failure());
   return batch;
@@ -158,7 +159,7 @@ std::expected<BatchFilter, Failure> read_filter(const HttpRequest& request) {
 }
 
 // The filter as SQL over batches `b`: every condition is bound, none is spliced in.
-const std::string kFilterWhere =
+const std::string filter_where =
     "(?1 IS NULL OR lower(b.status) = lower(?1)) AND (?2 IS NULL OR substr(b.received_at, 1, "
     "10) >= ?2) AND (?3 IS NULL OR substr(b.received_at, 1, 10) <= ?3) AND (?4 IS NULL OR "
     "b.source_department = ?4)";
@@ -174,22 +175,22 @@ std::string render_batches(Connection& db, const BatchFilter& filter) {
   Transaction tx(db, Transaction::Mode::read);
   std::map<std::int64_t, std::vector<DocumentRecord>> documents;
   {
-    auto docs = db.query("SELECT d.batch_id, " + kDocumentColumns +
+    auto docs = db.query("SELECT d.batch_id, " + document_columns +
                          " FROM batch_documents d JOIN batches b ON b.id = d.batch_id WHERE " +
-                         kFilterWhere + " ORDER BY d.id");
+                         filter_where + " ORDER BY d.id");
     docs.bind(filter.status, filter.date_from, filter.date_to, filter.source_department);
     while (docs.step()) documents[docs.integer(0)].push_back(read_document(docs, 1));
   }
-  static const std::vector<DocumentRecord> kNone;
+  static const std::vector<DocumentRecord> no_documents;
   JsonWriter out;
   {
-    auto rows = db.query("SELECT " + kBatchColumns + " FROM batches b WHERE " + kFilterWhere +
+    auto rows = db.query("SELECT " + batch_columns + " FROM batches b WHERE " + filter_where +
                          " ORDER BY b.id DESC");
     rows.bind(filter.status, filter.date_from, filter.date_to, filter.source_department);
     out.begin_array();
     while (rows.step()) {
       const auto found = documents.find(rows.integer(0));
-      write_batch(out, rows, found == documents.end() ? kNone : found->second);
+      write_batch(out, rows, found == documents.end() ? no_documents : found->second);
     }
     out.end_array();
   }

@@ -7,7 +7,7 @@ namespace ordavin::server {
 
 namespace {
 
-constexpr std::size_t kMinNoteLength = 3;
+constexpr std::size_t min_note_length = 3;
 
 struct BatchState {
   std::string code;
@@ -58,10 +58,10 @@ std::expected<std::string, Failure> read_note(JsonFields& fields, FieldErrors& e
   auto note = fields.text(key, label, Presence::required);
   if (note) {
     *note = trim(*note);
-    if (utf8_length(*note) < kMinNoteLength) {
+    if (utf8_length(*note) < min_note_length) {
       errors.add(key, too_short, "string_too_short");
     } else {
-      check_max_length(errors, key, label, *note, kMaxNoteLength);
+      check_max_length(errors, key, label, *note, max_note_length);
     }
   }
   if (!errors.empty()) return std::unexpected(errors.failure());

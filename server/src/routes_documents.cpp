@@ -13,7 +13,8 @@ Outcome upload_document(Call& call) {
   FieldErrors errors;
   UploadForm form(call.body, errors);
   if (auto not_form = form.check_is_form()) return std::unexpected(*not_form);
-  const auto type = form.text("document_type", "Тип документа", Presence::required, kMaxTypeLength);
+  const auto type =
+      form.text("document_type", "Тип документа", Presence::required, max_type_length);
   const auto file = form.file("file");
   if (!errors.empty()) return std::unexpected(errors.failure());
   if (auto too_large = UploadForm::check_size(*file)) return std::unexpected(*too_large);

@@ -43,7 +43,7 @@ std::expected<NewOperation, Failure> read_operation(const std::string& body) {
   operation.organization_id =
       fields.integer("organization_id", "organization_id", Presence::required).value_or(0);
   operation.notes =
-      fields.trimmed_text("notes", "Примечание", Presence::optional, kMaxNoteLength).value_or("");
+      fields.trimmed_text("notes", "Примечание", Presence::optional, max_note_length).value_or("");
   if (!errors.empty()) return std::unexpected(errors.failure());
   return operation;
 }
@@ -60,7 +60,7 @@ json operation_json(const Statement& row) {
               {"user_name", or_null(row.optional_text(8))}};
 }
 
-const std::string kOperationSelect =
+const std::string operation_select =
     "SELECT o.id, o.batch_id, b.code, o.operation_type, o.quantity_grams, o.organization_id, "
     "o.notes, o.operation_at, u.full_name FROM operations o JOIN batches b ON b.id = o.batch_id "
     "LEFT JOIN users u ON u.id = o.user_id ";
@@ -101,7 +101,7 @@ Outcome apply_operation(Call& call, const NewOperation& op) {
       .bind(op.batch_id, op.operation_type, op.quantity_grams, op.organization_id, op.notes,
             iso_local_time(now_epoch_seconds()), call.user->id)
       .run();
-  auto created = call.db.query(kOperationSelect + "WHERE o.id = ?");
+  auto created = call.db.query(operation_select + "WHERE o.id = ?");
   created.bind(call.db.last_insert_id());
   created.step();
   json answer = operation_json(created);
@@ -121,7 +121,7 @@ Outcome list_operations(Call& call) {
   if (!errors.empty()) return std::unexpected(errors.failure());
   return call.read([&]() -> Outcome {
     auto rows =
-        call.db.query(kOperationSelect + "WHERE ?1 IS NULL OR o.batch_id = ?1 ORDER BY o.id DESC");
+        call.db.query(operation_select + "WHERE ?1 IS NULL OR o.batch_id = ?1 ORDER BY o.id DESC");
     rows.bind(batch_id);
     json list = json::array();
     while (rows.step()) list.push_back(operation_json(rows));

@@ -35,12 +35,12 @@ json report_json(const Statement& row) {
               {"date_to", or_null(row.optional_text(7))}};
 }
 
-const std::string kReportSelect =
+const std::string report_select =
     "SELECT id, title, file_name, report_type, size, created_at, date_from, date_to FROM reports ";
 
 Outcome list_reports(Call& call) {
   return call.read([&]() -> Outcome {
-    auto rows = call.db.query(kReportSelect + "ORDER BY id DESC");
+    auto rows = call.db.query(report_select + "ORDER BY id DESC");
     json list = json::array();
     while (rows.step()) list.push_back(report_json(rows));
     return Answer{200, std::move(list)};
@@ -59,10 +59,10 @@ std::expected<NewReport, Failure> read_report(const RequestBody& body) {
   FieldErrors errors;
   UploadForm form(body, errors);
   if (auto not_form = form.check_is_form()) return std::unexpected(*not_form);
-  auto type = form.text("report_type", "Тип отчёта", Presence::required, kMaxTypeLength);
-  auto title = form.text("title", "Название", Presence::optional, kMaxNoteLength);
-  auto date_from = form.text("date_from", "date_from", Presence::optional, kMaxTypeLength);
-  auto date_to = form.text("date_to", "date_to", Presence::optional, kMaxTypeLength);
+  auto type = form.text("report_type", "Тип отчёта", Presence::required, max_type_length);
+  auto title = form.text("title", "Название", Presence::optional, max_note_length);
+  auto date_from = form.text("date_from", "date_from", Presence::optional, max_type_length);
+  auto date_to = form.text("date_to", "date_to", Presence::optional, max_type_length);
   check_date(errors, "date_from", date_from);
   check_date(errors, "date_to", date_to);
   auto file = form.file("file");
@@ -87,7 +87,7 @@ Outcome upload_report(Call& call) {
               iso_local_time(now_epoch_seconds()), report->date_from, report->date_to,
               call.user->id)
         .run();
-    auto row = call.db.query(kReportSelect + "WHERE id = ?");
+    auto row = call.db.query(report_select + "WHERE id = ?");
     row.bind(call.db.last_insert_id());
     row.step();
     return Answer{201, report_json(row)};

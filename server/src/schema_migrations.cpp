@@ -9,7 +9,7 @@ namespace {
 
 // Each entry turns version N into version N + 1. Entries are never edited once released:
 // a change of layout is a new entry.
-constexpr std::array<const char*, 3> kMigrations = {
+constexpr std::array<const char*, 3> migrations = {
     // 1: users, reference lists, batches with their balance in grams, operations,
     // classification history, documents and reports.
     R"sql(
@@ -129,7 +129,7 @@ ALTER TABLE idempotent_answers ADD COLUMN request_digest TEXT NOT NULL DEFAULT '
 }  // namespace
 
 int latest_schema_version() {
-  return static_cast<int>(kMigrations.size());
+  return static_cast<int>(migrations.size());
 }
 
 int schema_version(Connection& db) {
@@ -147,7 +147,7 @@ void migrate_schema(Connection& db, int target) {
   }
   for (int version = current; version < target; ++version) {
     Transaction tx(db, Transaction::Mode::write);
-    db.exec(kMigrations[static_cast<std::size_t>(version)]);
+    db.exec(migrations[static_cast<std::size_t>(version)]);
     db.exec("PRAGMA user_version = " + std::to_string(version + 1));
     tx.commit();
   }

@@ -12,7 +12,7 @@ namespace {
 }
 
 // How long a writer waits for another writer's transaction before giving up.
-constexpr int kBusyTimeoutMs = 15000;
+constexpr int busy_timeout_ms = 15000;
 
 }  // namespace
 
@@ -86,7 +86,7 @@ Connection::Connection(const std::string& path) {
     sqlite3_close(m_db);
     throw DatabaseError(rc, text);
   }
-  sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(m_db, busy_timeout_ms);
   // synchronous=FULL: a confirmed write survives a power cut, not only a killed process.
   exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
 }

@@ -49,7 +49,7 @@ std::optional<UploadedFile> UploadForm::file(const std::string& key) {
 }
 
 std::optional<Failure> UploadForm::check_size(const UploadedFile& file) {
-  if (file.bytes->size() <= kMaxUploadBytes) return std::nullopt;
+  if (file.bytes->size() <= max_upload_bytes) return std::nullopt;
   return Failure{413, "Файл больше 20 МБ"};
 }
 

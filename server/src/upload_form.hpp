@@ -26,7 +26,7 @@ class UploadForm {
                                   Presence presence, std::size_t max_chars);
   std::optional<UploadedFile> file(const std::string& key);
 
-  // 413 when the file part is larger than kMaxUploadBytes.
+  // 413 when the file part is larger than max_upload_bytes.
   static std::optional<Failure> check_size(const UploadedFile& file);
 
  private:

@@ -16,7 +16,7 @@ namespace ordavin::server::testing {
 
 namespace {
 
-constexpr const char* kPrefix = "/api/v1/";
+constexpr const char* api_prefix = "/api/v1/";
 
 Reply to_reply(const httplib::Result& result) {
   Reply reply;
@@ -47,37 +47,37 @@ httplib::Client client(int port) {
 
 Reply Api::get(const std::string& path, const std::string& token) const {
   auto c = client(m_port);
-  return to_reply(c.Get(kPrefix + path, headers_for(token)));
+  return to_reply(c.Get(api_prefix + path, headers_for(token)));
 }
 
 Reply Api::post(const std::string& path, const json& body, const std::string& token,
                 const std::string& idempotency_key) const {
   auto c = client(m_port);
-  return to_reply(
-      c.Post(kPrefix + path, headers_for(token, idempotency_key), body.dump(), "application/json"));
+  return to_reply(c.Post(api_prefix + path, headers_for(token, idempotency_key), body.dump(),
+                         "application/json"));
 }
 
 Reply Api::patch(const std::string& path, const json& body, const std::string& token) const {
   auto c = client(m_port);
-  return to_reply(c.Patch(kPrefix + path, headers_for(token), body.dump(), "application/json"));
+  return to_reply(c.Patch(api_prefix + path, headers_for(token), body.dump(), "application/json"));
 }
 
 Reply Api::send_raw(const std::string& method, const std::string& path, const std::string& body,
                     const std::string& content_type, const std::string& token) const {
   auto c = client(m_port);
   if (method == "POST") {
-    return to_reply(c.Post(kPrefix + path, headers_for(token), body, content_type.c_str()));
+    return to_reply(c.Post(api_prefix + path, headers_for(token), body, content_type.c_str()));
   }
   if (method == "PATCH") {
-    return to_reply(c.Patch(kPrefix + path, headers_for(token), body, content_type.c_str()));
+    return to_reply(c.Patch(api_prefix + path, headers_for(token), body, content_type.c_str()));
   }
-  return to_reply(c.Get(kPrefix + path, headers_for(token)));
+  return to_reply(c.Get(api_prefix + path, headers_for(token)));
 }
 
 Reply Api::send_raw_with_authorization(const std::string& path,
                                        const std::string& authorization) const {
   auto c = client(m_port);
-  return to_reply(c.Get(kPrefix + path, httplib::Headers{{"Authorization", authorization}}));
+  return to_reply(c.Get(api_prefix + path, httplib::Headers{{"Authorization", authorization}}));
 }
 
 Reply Api::upload(const std::string& path, const httplib::MultipartFormDataItems& form,
@@ -85,7 +85,7 @@ Reply Api::upload(const std::string& path, const httplib::MultipartFormDataItems
   auto c = client(m_port);
   auto headers = headers_for(token, idempotency_key);
   headers.erase("Accept");
-  return to_reply(c.Post(kPrefix + path, headers, form));
+  return to_reply(c.Post(api_prefix + path, headers, form));
 }
 
 std::string raw_exchange(int port, const std::string& bytes, int wait_ms) {
