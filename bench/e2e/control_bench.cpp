@@ -2,7 +2,7 @@
 // server, printing figures only: with 1,000 batches that each carry a decision (seeded through
 // the server's interface), the time from opening the log's tab to its table showing every row
 // and the requests that reach the server meanwhile; then, within the request cache's lifetime,
-// the same for a second opening, until the log has been read again.
+// the same for a second opening, until the log has settled.
 #include <stdlib.h>
 
 #include <chrono>
@@ -30,12 +30,12 @@ constexpr int batch_count = 1000;
 const std::string log_tab = "Журнал классификации";
 
 // Clicks the tab with the given label and ends once the active screen's title reads `title`,
-// its table has `rows` rows and no reload is under way (with `reload`, once the reload the
-// opening starts has ended): the time in the page from the click to that commit.
+// its table has `rows` rows and no reload is under way, and that has held for 300 ms (a reload
+// the opening starts may begin just after the click, or not at all when the cache answers): the
+// time in the page from the click to the start of that quiet spell.
 constexpr const char* open_and_wait = R"(
-  const [label, title, rows, reload, done] = arguments;
+  const [label, title, rows, done] = arguments;
   const tab = [...document.querySelectorAll('[role=tab]')].find((t) => t.textContent === label);
-  let reloaded = !reload;
   const shown = () => {
     const panel = document.querySelector('[role=tabpanel][data-active=true]');
     const screen = panel?.querySelector('[data-refreshing]');
@@ -44,16 +44,16 @@ constexpr const char* open_and_wait = R"(
       panel.querySelectorAll('tbody tr').length === rows;
   };
   const start = performance.now();
-  const finish = () => setTimeout(() => done(performance.now() - start));
-  const observer = new MutationObserver((records) => {
-    reloaded ||= records.some((r) => r.attributeName === 'data-refreshing' && r.oldValue === 'true');
-    if (!reloaded || !shown()) return;
-    observer.disconnect();
-    finish();
-  });
-  observer.observe(document.body, { subtree: true, childList: true, characterData: true,
-                                    attributes: true, attributeOldValue: true });
+  let quietSince = null;
+  const poll = () => {
+    const now = performance.now();
+    if (!shown()) quietSince = null;
+    else if (quietSince === null) quietSince = now;
+    else if (now - quietSince >= 300) return done(quietSince - start);
+    setTimeout(poll, 10);
+  };
   tab.click();
+  poll();
 )";
 
 // The baseline: every decided batch's history read straight through the bridge, sixteen at a
@@ -114,10 +114,9 @@ Opening requests_since(const RequestLog& log, std::size_t from, double ms) {
 }
 
 Opening open_tab(const Session& session, const RequestLog& log, const std::string& label,
-                 const std::string& title, int rows, bool reload) {
+                 const std::string& title, int rows) {
   const std::size_t before = log.lines().size();
-  const auto answer =
-      session.execute_async(open_and_wait, Json::array({label, title, rows, reload}));
+  const auto answer = session.execute_async(open_and_wait, Json::array({label, title, rows}));
   if (!answer) throw std::runtime_error("opening " + label + " failed: " + answer.error());
   // The last answers are logged just after the page has them.
   std::this_thread::sleep_for(200ms);
@@ -153,10 +152,10 @@ void classification_log(const WebDriver& driver, const RequestLog& log) {
   }
 
   const std::string title = log_tab + " (" + std::to_string(batch_count) + ")";
-  const Opening first = open_tab(session, log, log_tab, title, batch_count, false);
+  const Opening first = open_tab(session, log, log_tab, title, batch_count);
   // Away and back at once, well within the cache's 12 s lifetime of the last reads.
   page.open_tab("Обзор");
-  const Opening second = open_tab(session, log, log_tab, title, batch_count, true);
+  const Opening second = open_tab(session, log, log_tab, title, batch_count);
 
   std::printf(
       "Classification log with %d batches, each with a decision (seeded through the "
@@ -166,7 +165,7 @@ void classification_log(const WebDriver& driver, const RequestLog& log) {
               baseline->at("count").get<int>(), baseline->at("ms").get<double>());
   print("first opening, tab to table", first);
   std::printf("  first opening / baseline: %.2f\n", first.ms / baseline->at("ms").get<double>());
-  print("second opening within the cache's lifetime, tab to table read again", second);
+  print("second opening within the cache's lifetime, tab to table settled", second);
 }
 
 }  // namespace
