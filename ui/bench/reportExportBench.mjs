@@ -29,7 +29,8 @@ function webProcesses() {
     .filter((name) => /^\d+$/u.test(name))
     .filter((pid) => {
       try {
-        return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProcess";
+        // The kernel keeps the first 15 characters of a process's name.
+        return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces";
       } catch {
         return false;
       }
