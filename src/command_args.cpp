@@ -1,6 +1,7 @@
 #include "command_args.hpp"
 
 #include <fmt/core.h>
+#include <sodium/utils.h>
 
 #include <limits>
 
@@ -57,6 +58,22 @@ std::optional<std::uint64_t> non_negative_integer(const Json& value) {
 
 constexpr std::string_view expected_id = "a non-negative integer that fits 64 bits";
 constexpr std::string_view expected_byte = "an integer 0 to 255";
+constexpr std::string_view expected_bytes =
+    "a sequence of integers 0 to 255 or their text in base64";
+
+// Standard base64 with its padding, nothing else in the text; nothing when the text is not that.
+std::optional<std::vector<std::uint8_t>> from_base64(const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
+                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  bytes.resize(length);
+  return bytes;
+}
 
 }  // namespace
 
@@ -109,9 +126,15 @@ std::expected<std::vector<std::uint8_t>, std::string> BytesArg::decode(
     const Json& record, std::string_view command) const {
   const Json* value = find_key(record, key);
   if (value == nullptr) return std::unexpected(missing_key_error(command, key));
+  // A long file crosses the window's bridge far faster as one text than as a list of numbers.
+  if (value->is_string()) {
+    if (auto bytes = from_base64(value->get_ref<const std::string&>())) return std::move(*bytes);
+    return std::unexpected(invalid_args_error(
+        command, key,
+        fmt::format("invalid value: {}, expected {}", describe(*value), expected_bytes)));
+  }
   if (!value->is_array()) {
-    return std::unexpected(
-        invalid_args_error(command, key, invalid_type(*value, "a sequence of integers 0 to 255")));
+    return std::unexpected(invalid_args_error(command, key, invalid_type(*value, expected_bytes)));
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value->size());

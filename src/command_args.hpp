@@ -46,7 +46,7 @@ struct IdArg {
                                                               std::string_view command) const;
 };
 
-// A JSON array of integers 0 to 255.
+// A JSON array of integers 0 to 255, or a JSON string holding the bytes in standard base64.
 struct BytesArg {
   using value_type = std::vector<std::uint8_t>;
   std::string_view key;

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BytesDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(BytesDecoding, AcceptsOnlyArraysOfIntegersZeroTo255) {
+TEST_P(BytesDecoding, AcceptsOnlyArraysOfIntegersZeroTo255OrTheirBase64) {
   expect_decoding(BytesArg{"bytes"}, "export_file_bytes", GetParam());
 }
 
@@ -83,19 +83,32 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{R"({"bytes": ["a"]})",
                    "invalid args `bytes` for command `export_file_bytes`: invalid type: string "
                    "\"a\" at index 0, expected an integer 0 to 255"},
-        DecodeCase{R"({"bytes": "AAEC"})",
-                   "invalid args `bytes` for command `export_file_bytes`: invalid type: string "
-                   "\"AAEC\", expected a sequence of integers 0 to 255"},
+        DecodeCase{R"({"bytes": "AAEC"})", ""}, DecodeCase{R"({"bytes": ""})", ""},
+        DecodeCase{R"({"bytes": "AAE"})",
+                   "invalid args `bytes` for command `export_file_bytes`: invalid value: string "
+                   "\"AAE\", expected a sequence of integers 0 to 255 or their text in base64"},
+        DecodeCase{R"({"bytes": "AA EC"})",
+                   "invalid args `bytes` for command `export_file_bytes`: invalid value: string "
+                   "\"AA EC\", expected a sequence of integers 0 to 255 or their text in base64"},
+        DecodeCase{R"({"bytes": "AA_C"})",
+                   "invalid args `bytes` for command `export_file_bytes`: invalid value: string "
+                   "\"AA_C\", expected a sequence of integers 0 to 255 or their text in base64"},
         DecodeCase{R"({"bytes": null})",
                    "invalid args `bytes` for command `export_file_bytes`: invalid type: null, "
-                   "expected a sequence of integers 0 to 255"},
+                   "expected a sequence of integers 0 to 255 or their text in base64"},
         DecodeCase{R"({"filename": "a"})",
                    "command export_file_bytes missing required key bytes"}));
 
+// The same bytes as a list and as base64 (with one and two padding characters).
 TEST(BytesDecoding, KeepsEveryByteInOrder) {
-  const auto value = BytesArg{"bytes"}.decode(Json::parse(R"({"bytes": [0, 1, 254, 255]})"), "c");
-  ASSERT_TRUE(value.has_value());
-  EXPECT_EQ(*value, (std::vector<std::uint8_t>{0, 1, 254, 255}));
+  for (const auto& [record, expected] :
+       {std::pair{R"({"bytes": [0, 1, 254, 255]})", std::vector<std::uint8_t>{0, 1, 254, 255}},
+        std::pair{R"({"bytes": "AAH+/w=="})", std::vector<std::uint8_t>{0, 1, 254, 255}},
+        std::pair{R"({"bytes": "AAH+/xA="})", std::vector<std::uint8_t>{0, 1, 254, 255, 16}}}) {
+    const auto value = BytesArg{"bytes"}.decode(Json::parse(record), "c");
+    ASSERT_TRUE(value.has_value()) << record;
+    EXPECT_EQ(*value, expected) << record;
+  }
 }
 
 class TextDecoding : public ::testing::TestWithParam<DecodeCase> {};

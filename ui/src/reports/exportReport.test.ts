@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearRequestCache, fetchStoredReports } from "../foundation/server/serverFacade";
-import { FakeHost, json } from "../test/fakeHost";
+import { FakeHost, json, sentBytes } from "../test/fakeHost";
 import { exportReport } from "./exportReport";
 
 vi.mock("./pdf/pdfWriter", () => ({
@@ -106,7 +106,7 @@ describe("exportReport", () => {
     const [save] = host.callsOf("export_file_bytes");
     const [upload] = host.callsOf("api_upload_report");
     expect(save.args.filename).toMatch(/^ordavin-zhurnal-\d{4}-\d{2}-\d{2}\.doc$/);
-    const text = new TextDecoder().decode(new Uint8Array(save.args.bytes as number[]));
+    const text = new TextDecoder().decode(sentBytes(save.args.bytes));
     expect(text).toContain("<td>Отходы &amp; &lt;лом&gt;</td>");
     expect(upload.args).toEqual({
       fileName: save.args.filename,

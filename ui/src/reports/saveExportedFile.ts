@@ -1,4 +1,4 @@
-import { invokeCommand } from "../foundation/server/invokeCommand";
+import { byteArgument, invokeCommand } from "../foundation/server/invokeCommand";
 
 /**
  * Hands the bytes to the web view's own download mechanism, for when the host cannot save them:
@@ -25,7 +25,7 @@ export async function saveExportedFile(fileName: string, bytes: Uint8Array): Pro
   try {
     path = await invokeCommand<string | null>("export_file_bytes", {
       filename: fileName,
-      bytes: Array.from(bytes),
+      bytes: byteArgument(bytes),
     });
   } catch {
     browserDownload(fileName, bytes);

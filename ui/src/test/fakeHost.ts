@@ -1,5 +1,14 @@
 import type { ApiResponse } from "../foundation/server/apiResponse";
 
+/**
+ * The bytes a command's `bytes` argument carries, read as the host reads them: base64 text or a
+ * list of integers. Anything else is no bytes at all.
+ */
+export function sentBytes(value: unknown): Uint8Array {
+  if (typeof value === "string") return Uint8Array.from(atob(value), (c) => c.charCodeAt(0));
+  return Array.isArray(value) ? Uint8Array.from(value as number[]) : new Uint8Array();
+}
+
 /** One recorded call of a host command. */
 export interface HostCall {
   command: string;

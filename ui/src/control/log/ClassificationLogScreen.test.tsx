@@ -1,6 +1,7 @@
 import { screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { FakeAccountingServer } from "../../test/fakeAccountingServer";
+import { sentBytes } from "../../test/fakeHost";
 import { renderTabScreen } from "../../test/renderTabScreen";
 import { controlTabScreens } from "../controlTabScreens";
 
@@ -88,7 +89,7 @@ describe("ClassificationLogScreen", () => {
       /^Файл сохранён: \/home\/eco\/ordavin-zhurnal-\d{4}-\d{2}-\d{2}\.doc · Загружено на сервер/,
     );
     const [saved] = server.host.callsOf("export_file_bytes");
-    const text = new TextDecoder().decode(new Uint8Array(saved.args.bytes as number[]));
+    const text = new TextDecoder().decode(sentBytes(saved.args.bytes));
     expect(text).toContain("<th>Партия</th><th>Название</th><th>Дата</th><th>Тип</th>");
     expect(text.match(/<tr><td>/g)).toHaveLength(1);
     expect(text).toContain(server.store.decisions[1].operation_at);

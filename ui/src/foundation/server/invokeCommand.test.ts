@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../../test/fakeHost";
-import { CommandError, NO_HOST_TEXT, invokeCommand, isInsideHost } from "./invokeCommand";
+import {
+  byteArgument,
+  CommandError,
+  NO_HOST_TEXT,
+  invokeCommand,
+  isInsideHost,
+} from "./invokeCommand";
 
 describe("invokeCommand", () => {
   it("sends the command name with its argument record and resolves with the result", async () => {
@@ -35,5 +41,25 @@ describe("invokeCommand", () => {
     expect(failure).toBeInstanceOf(CommandError);
     expect((failure as CommandError).message).toContain(NO_HOST_TEXT);
     expect((failure as CommandError).message).toContain("api_request");
+  });
+});
+
+describe("byteArgument", () => {
+  // Longer than one chunk of the encoder without the engine's own, with every byte value.
+  const bytes = Uint8Array.from({ length: 0x8000 * 2 + 5 }, (_, i) => (i * 7) % 256);
+
+  it.each([
+    ["a buffer", new Uint8Array([0, 127, 255]), "AH//"],
+    ["a list", [0, 127, 255], "AH//"],
+    ["nothing", new Uint8Array(), ""],
+  ])("writes %s as base64", (_, given, expected) => {
+    expect(byteArgument(given)).toBe(expected);
+  });
+
+  it("keeps every byte of a long file, with or without the engine's encoder", () => {
+    const expected = Buffer.from(bytes).toString("base64");
+    expect(byteArgument(bytes)).toBe(expected);
+    const withNative = Object.assign(bytes.slice(), { toBase64: () => "native" });
+    expect(byteArgument(withNative)).toBe("native");
   });
 });

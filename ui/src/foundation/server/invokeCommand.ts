@@ -23,6 +23,26 @@ function hostHandler(): HostMessageHandler | undefined {
   return typeof window === "undefined" ? undefined : window.webkit?.messageHandlers?.ordavin;
 }
 
+const BINARY_CHUNK = 0x8000;
+
+/**
+ * The value of a host command's `bytes` argument: the bytes as one base64 text. The window's
+ * bridge copies a text whole, while a list of integers (or a typed array) crosses it element by
+ * element: a megabyte took about twenty seconds that way, and a report of a hundred megabytes
+ * would never arrive.
+ */
+export function byteArgument(bytes: Uint8Array | readonly number[]): string {
+  const buffer = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
+  // The engine's own encoder where it has one (the web view's has).
+  const native = (buffer as Uint8Array & { toBase64?: () => string }).toBase64;
+  if (typeof native === "function") return native.call(buffer);
+  let binary = "";
+  for (let at = 0; at < buffer.length; at += BINARY_CHUNK) {
+    binary += String.fromCharCode(...buffer.subarray(at, at + BINARY_CHUNK));
+  }
+  return btoa(binary);
+}
+
 /** True when the interface runs inside the host's window rather than in a plain browser. */
 export function isInsideHost(): boolean {
   return hostHandler() !== undefined;

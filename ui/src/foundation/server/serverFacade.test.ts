@@ -462,7 +462,7 @@ describe("fetchCurrentUser", () => {
 });
 
 describe("file transfers", () => {
-  it("uploads a report with its bytes as a list of integers and drops the stored reports", async () => {
+  it("uploads a report with its bytes in base64 and drops the stored reports", async () => {
     const host = new FakeHost().on("api_upload_report", () => ({
       ok: true,
       status: 201,
@@ -479,7 +479,7 @@ describe("file transfers", () => {
     expect(requestCache.has("stored-reports")).toBe(false);
     expect(host.calls[0].args).toEqual({
       fileName: "r.pdf",
-      bytes: [0, 127, 255],
+      bytes: "AH//",
       reportType: "operations_pdf",
       title: "Операции",
       dateFrom: null,

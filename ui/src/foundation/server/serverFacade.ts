@@ -1,6 +1,6 @@
 import { ApiError, BodyParseError, serverErrorText } from "./apiError";
 import type { ApiResponse } from "./apiResponse";
-import { invokeCommand } from "./invokeCommand";
+import { byteArgument, invokeCommand } from "./invokeCommand";
 import { isUnreachableFailure, serverCommand } from "./reachability";
 import { cachedRead, clearRequestCache, invalidateCache } from "./requestCache";
 import type {
@@ -289,7 +289,7 @@ export async function uploadReport(report: ReportUpload): Promise<unknown> {
     () =>
       invokeCommand<ApiResponse>("api_upload_report", {
         fileName: report.fileName,
-        bytes: Array.from(report.bytes),
+        bytes: byteArgument(report.bytes),
         reportType: report.reportType,
         title: report.title,
         dateFrom: report.dateFrom ?? null,

@@ -1,4 +1,4 @@
-import { json } from "../fakeHost";
+import { json, sentBytes } from "../fakeHost";
 import {
   fail,
   failFields,
@@ -81,7 +81,7 @@ function upload({ store, args, now }: CommandCall) {
     title: optionalText(args.title) ?? fileName,
     file_name: fileName,
     report_type: reportType!,
-    size: Array.isArray(args.bytes) ? args.bytes.length : 0,
+    size: sentBytes(args.bytes).length,
     created_at: isoLocalTime(now),
     date_from: dateFrom,
     date_to: dateTo,
