@@ -28,10 +28,12 @@ function failureMessage(failure: unknown): string {
  * shows the text of the one that ends last. A report that cannot be built is said so, instead of
  * leaving the user without an answer.
  */
-export function useReportExport(): ReportExportState {
+export function useReportExport(onEnded?: () => void): ReportExportState {
   const [result, setResult] = useState("");
   const [progress, setProgress] = useState<ExportProgress | null>(null);
   const running = useRef(0);
+  const latestOnEnded = useRef(onEnded);
+  latestOnEnded.current = onEnded;
 
   const startExport = useCallback(async (format: ExportFormatId, request: ReportRequest) => {
     running.current += 1;
@@ -44,6 +46,7 @@ export function useReportExport(): ReportExportState {
     } finally {
       running.current -= 1;
       if (running.current === 0) setProgress(null);
+      latestOnEnded.current?.();
     }
   }, []);
 

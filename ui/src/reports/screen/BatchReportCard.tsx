@@ -25,6 +25,8 @@ interface BatchReportCardProps {
   selection: readonly Batch[];
   filter: BatchReportFilter;
   onFilterChange: (filter: BatchReportFilter) => void;
+  /** Called when an export has ended, whatever its outcome. */
+  onExportEnded: () => void;
 }
 
 function BatchRow({ batch }: { batch: Batch }) {
@@ -45,9 +47,14 @@ function BatchRow({ batch }: { batch: Batch }) {
 }
 
 /** The batch register report: filters, the selected batches and their export. */
-export function BatchReportCard({ selection, filter, onFilterChange }: BatchReportCardProps) {
+export function BatchReportCard({
+  selection,
+  filter,
+  onFilterChange,
+  onExportEnded,
+}: BatchReportCardProps) {
   const [dialogOpen, setDialogOpen] = useState(false);
-  const { result, progress, startExport } = useReportExport();
+  const { result, progress, startExport } = useReportExport(onExportEnded);
   const set = (change: Partial<BatchReportFilter>) => onFilterChange({ ...filter, ...change });
 
   const exportAs = (format: ExportFormatId) => {

@@ -1,7 +1,7 @@
-import { act, screen, within } from "@testing-library/react";
+import { act, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { FakeAccountingServer } from "../../test/fakeAccountingServer";
-import { json } from "../../test/fakeHost";
+import { json, sentBytes } from "../../test/fakeHost";
 import { renderTabScreen } from "../../test/renderTabScreen";
 import { reportsTabScreens } from "../reportsTabScreens";
 
@@ -65,7 +65,7 @@ describe("ReportsScreen", () => {
     expect(screen.getByPlaceholderText("Поиск...")).toHaveValue("");
   });
 
-  it("exports the selection, files it as the register, and lists it at the next load", async () => {
+  it("exports the selection, files it as the register, and lists it at once", async () => {
     const server = new FakeAccountingServer();
     server.host.on("export_file_bytes", (args) => `/home/chief/${String(args.filename)}`);
     const { user, refresh } = await showReports(server);
@@ -74,6 +74,10 @@ describe("ReportsScreen", () => {
     const day = server.store.batches.find((batch) => batch.status === "accepted")!.received_at;
     await user.type(screen.getByLabelText("С даты"), day.slice(0, 10));
 
+    const batchReads = () =>
+      server.host.callsOf("api_request").filter((call) => call.args.path === "accounting/batches")
+        .length;
+    const readsBefore = batchReads();
     await user.click(screen.getByRole("button", { name: "Экспорт и загрузка на сервер" }));
     await user.click(screen.getByRole("button", { name: /Word/ }));
     expect(screen.queryByRole("dialog")).toBeNull();
@@ -86,7 +90,7 @@ describe("ReportsScreen", () => {
       ),
     );
     const [saved] = server.host.callsOf("export_file_bytes");
-    const text = new TextDecoder().decode(new Uint8Array(saved.args.bytes as number[]));
+    const text = new TextDecoder().decode(sentBytes(saved.args.bytes));
     expect(text).toContain("<th>Код</th><th>Название</th><th>ФККО</th><th>Класс</th>");
     expect(text.match(/<tr><td>/g)).toHaveLength(tableCodes().length);
     const filed = server.store.reports.at(-1)!;
@@ -97,9 +101,11 @@ describe("ReportsScreen", () => {
     });
     expect(filed.title).toMatch(/^Реестр партий Ordavin \d{4}-\d{2}-\d{2}$/);
 
-    expect(screen.getByText(`Отчёты на сервере (${before})`)).toBeInTheDocument();
-    refresh();
+    // The stored list is read again; the batch list comes from the cache.
     expect(await screen.findByText(`Отчёты на сервере (${before + 1})`)).toBeInTheDocument();
+    expect(batchReads()).toBe(readsBefore);
+    refresh();
+    await waitFor(() => expect(batchReads()).toBe(readsBefore + 1));
     // Filters and the result line outlive the reload.
     expect(screen.getByRole("combobox", { name: "Статус" })).toHaveValue("Принят");
     expect(screen.getByText(/Загружено на сервер/)).toBeInTheDocument();

@@ -26,7 +26,8 @@ function TotalCard({ title, value }: { title: string; value: string | number }) 
  * and export, and the reports stored on the server with their downloads.
  */
 export function ReportsScreen({ refreshCounter }: { refreshCounter: number }) {
-  const { data, loading, refreshing } = useReportsData(refreshCounter);
+  const [exportsEnded, setExportsEnded] = useState(0);
+  const { data, loading, refreshing } = useReportsData(refreshCounter, exportsEnded);
   const [filter, setFilter] = useState<BatchReportFilter>(NO_FILTER);
 
   const batches = data?.batches;
@@ -45,7 +46,12 @@ export function ReportsScreen({ refreshCounter }: { refreshCounter: number }) {
         <TotalCard title="Объём, т" value={totals.volumeTons} />
         <TotalCard title="Операций" value={totals.operations} />
       </div>
-      <BatchReportCard selection={selection} filter={filter} onFilterChange={setFilter} />
+      <BatchReportCard
+        selection={selection}
+        filter={filter}
+        onFilterChange={setFilter}
+        onExportEnded={() => setExportsEnded((count) => count + 1)}
+      />
       <StoredReportsCard reports={data?.reports ?? []} />
     </section>
   );

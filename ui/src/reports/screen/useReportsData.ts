@@ -26,7 +26,11 @@ export async function loadReportsData(): Promise<ReportsData> {
   return { batches, summary, reports: reports as StoredReportEntry[] };
 }
 
-/** Loads again on every refresh, also while the tab is in the background. */
-export function useReportsData(refreshCounter: number) {
-  return useDataLoader(loadReportsData, [refreshCounter]);
+/**
+ * Loads again on every refresh, also while the tab is in the background, and after each export
+ * of this screen, so that a report it filed is listed at once. Only what the export changed is
+ * asked for again: the batch list and the summary come from the request cache.
+ */
+export function useReportsData(refreshCounter: number, exportsEnded: number) {
+  return useDataLoader(loadReportsData, [refreshCounter, exportsEnded]);
 }
