@@ -1,8 +1,23 @@
 import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
+
+// The PDF library's optional helpers, which the report writer never uses (it renders with
+// html2canvas-pro itself); each would otherwise become a chunk of its own in the build.
+const unusedPdfExtras = /^(html2canvas|dompurify|canvg)$/u;
 
 export default defineConfig({
   plugins: [react()],
+  resolve: {
+    alias: [
+      {
+        find: unusedPdfExtras,
+        replacement: fileURLToPath(
+          new URL("./src/reports/pdf/unusedPdfExtras.ts", import.meta.url),
+        ),
+      },
+    ],
+  },
   server: { port: 1430, strictPort: true },
   build: { outDir: "dist", emptyOutDir: true, target: "es2022" },
   test: {
