@@ -35,6 +35,7 @@ run "Bridge round trips" "${xvfb[@]}" "$build/bench/host/ordavin_bridge_bench" "
 run "Shell: launch and catalog keystrokes" "${xvfb[@]}" "$build/bench/e2e/ordavin_shell_bench"
 run "Batch register: open and header search, 50 and 5,000 batches" "${xvfb[@]}" "$build/bench/e2e/ordavin_batches_bench"
 run "Classification log: 1,000 decided batches, first and cached second opening" "${xvfb[@]}" "$build/bench/e2e/ordavin_control_bench"
+run "Report export: bytes through the bridge, the 5,000-batch register in each form" "${xvfb[@]}" "$build/bench/e2e/ordavin_report_export_bench"
 run "Interface: catalog model" bash -c "cd ui && npm run --silent bench"
 run "Accounting server under load, 5,000 batches" server/bench/run_bench.sh 5000 5 8
 run "Accounting server: fresh health calls under idle and slow clients" \
