@@ -94,6 +94,13 @@ constexpr const char* export_register = R"(
   choose();
 )";
 
+// Ends the program of a run through its exit command, so that no run outlives its measurement.
+void leave(const Session& session) {
+  (void)session.execute(
+      "window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });");
+  std::this_thread::sleep_for(1s);
+}
+
 Json must(std::expected<Json, std::string> answer, const std::string& what) {
   if (!answer) throw std::runtime_error(what + ": " + answer.error());
   return *answer;
@@ -180,6 +187,7 @@ void measure_transport(const WebDriver& driver, const fs::path& root, const fs::
         must(session.execute_async(send_bytes, Json::array({trip.megabytes, trip.form})),
              "sending bytes");
     const auto peaks = peak_memory_mb();
+    leave(session);
     if (answer.contains("error")) {
       std::printf("  %3d MB as a %-6s failed: %s\n", trip.megabytes, trip.form,
                   answer["error"].get<std::string>().c_str());
@@ -221,6 +229,7 @@ void measure_exports(const WebDriver& driver, const fs::path& root, const fs::pa
     const Json marks =
         must(session.execute_async(export_register, Json::array({format})), "exporting");
     const auto peaks = peak_memory_mb();
+    leave(session);
     const auto mark = [&](const char* key) {
       return marks.contains(key) ? marks[key].get<double>() : -1.0;
     };
@@ -266,6 +275,7 @@ int main(int argc, char** argv) {
       must(session.call("POST", "/timeouts", {{"script", 600000}}), "setting the script time-out");
       if (!page_loaded(session)) throw std::runtime_error("the page never finished loading");
       seed_batches(session, 1, register_size);
+      leave(session);
     }
     measure_exports(driver, root, script);
   } catch (const std::exception& failure) {
