@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch_seeding.hpp"
+#include "e2e/support/batch_seed.hpp"
 #include "e2e/support/program_page.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
       const Session session(driver, program_path(), {"--automation"});
       must(session.call("POST", "/timeouts", {{"script", 600000}}), "setting the script time-out");
       if (!page_loaded(session)) throw std::runtime_error("the page never finished loading");
-      seed_batches(session, 1, register_size);
+      (void)seed_batches(session, ordavin::testing::demo_user("operator"), "R", register_size);
       leave(session);
     }
     measure_exports(driver, root, script);
