@@ -33,6 +33,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# The web engine hands libhyphen UTF-8 text and reads the break points per character, but
+# Debian's Russian patterns are KOI8-R, so Russian words broke at the wrong letters. Divert the
+# KOI8-R file out of the engine's sight and put a UTF-8 copy where the engine also looks.
+koi8_patterns=/usr/share/hyphen/hyph_ru_RU.dic
+utf8_patterns=/usr/local/share/hyphen/hyph_ru_RU.dic
+if [ ! -f "$utf8_patterns" ]; then
+  dpkg-divert --quiet --local --rename --divert "$koi8_patterns.koi8-r" --add "$koi8_patterns"
+  mkdir -p "$(dirname "$utf8_patterns")"
+  { echo UTF-8; tail -n +2 "$koi8_patterns.koi8-r" | iconv -f KOI8-R -t UTF-8; } >"$utf8_patterns.new"
+  mv "$utf8_patterns.new" "$utf8_patterns"
+fi
+
 # npm ci only when the lock file changed since the last install: the UI's packages and the
 # catalog builder's.
 for dir in ui tools/fkko; do
