@@ -14,10 +14,20 @@ import { Button } from "../../foundation/widgets/Button";
 import { Card } from "../../foundation/widgets/Card";
 import { SearchField } from "../../foundation/widgets/SearchField";
 import { Skeleton } from "../../foundation/widgets/Skeleton";
+import { TableHead, type ColumnHead } from "../../foundation/widgets/TableHead";
 import { batchLabel, decisionFailureText, searchQueue, tonsText } from "../classificationQueue";
 import { ClassifyDialog } from "./ClassifyDialog";
 import { HistoryPanel } from "./HistoryPanel";
 import { RejectDialog } from "./RejectDialog";
+
+const QUEUE_COLUMNS: readonly ColumnHead[] = [
+  { header: "Код" },
+  { header: "Название" },
+  { header: "ФККО" },
+  { header: "Кл." },
+  { header: "т", headerClassName: "numeric" },
+  { header: "Действия" },
+];
 
 const loadQueue = () => fetchBatches({ status: "accepted" });
 
@@ -118,18 +128,7 @@ export function ClassificationScreen({ refreshCounter, refreshAll }: Classificat
         </div>
         <div className="control-table-wrap">
           <table className="table-ref control-table queue-table">
-            <thead>
-              <tr>
-                <th scope="col">Код</th>
-                <th scope="col">Название</th>
-                <th scope="col">ФККО</th>
-                <th scope="col">Кл.</th>
-                <th scope="col" className="numeric">
-                  т
-                </th>
-                <th scope="col">Действия</th>
-              </tr>
-            </thead>
+            <TableHead columns={QUEUE_COLUMNS} />
             <tbody>
               {queue.map((batch) => (
                 <tr key={batch.id}>

@@ -11,6 +11,7 @@ const COLUMNS: readonly Column<Lot>[] = [
   { header: "Код", width: "30%", cell: (lot) => lot.code, className: "lot-code" },
   {
     header: "Масса, т",
+    headerClassName: "numeric",
     cell: (lot) => (lot.tons === null ? "—" : String(lot.tons)),
     draw: (text, lot) => <strong data-code={lot.code}>{text}</strong>,
   },
@@ -54,6 +55,7 @@ describe("TableHead and TableCells", () => {
     const headers = screen.getAllByRole("columnheader");
     expect(headers.map((header) => header.textContent)).toEqual(["Код", "Масса, т"]);
     expect(headers.every((header) => header.getAttribute("scope") === "col")).toBe(true);
+    expect(headers.map((header) => header.getAttribute("class"))).toEqual([null, "numeric"]);
     const widths = [...container.querySelectorAll("col")].map((col) => col.style.width);
     expect(widths).toEqual(["30%", ""]);
 

@@ -1,11 +1,17 @@
 import type { ReactNode } from "react";
 
-/** One column of a table of rows of type T. */
-export interface Column<T> {
+/** What the head of a table knows of one column: enough for a table whose body is drawn by hand. */
+export interface ColumnHead {
   /** The header text; also the column's key, so unique within a table. */
   header: string;
   /** The column's share of the table's width, e.g. "12%". */
   width?: string;
+  /** The header cell's class, e.g. to align it with its column's numbers. */
+  headerClassName?: string;
+}
+
+/** One column of a table of rows of type T. */
+export interface Column<T> extends ColumnHead {
   /** The cell's text for a row; also its tooltip. */
   cell: (row: T) => string;
   className?: string;
@@ -14,7 +20,7 @@ export interface Column<T> {
 }
 
 /** The column widths and the header row of a table; put the body after it, virtual or not. */
-export function TableHead<T>({ columns }: { columns: readonly Column<T>[] }) {
+export function TableHead({ columns }: { columns: readonly ColumnHead[] }) {
   return (
     <>
       <colgroup>
@@ -25,7 +31,7 @@ export function TableHead<T>({ columns }: { columns: readonly Column<T>[] }) {
       <thead>
         <tr>
           {columns.map((column) => (
-            <th key={column.header} scope="col">
+            <th key={column.header} scope="col" className={column.headerClassName}>
               {column.header}
             </th>
           ))}

@@ -6,6 +6,7 @@ import { Button } from "../../foundation/widgets/Button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../foundation/widgets/Card";
 import { ResetButton } from "../../foundation/widgets/ResetButton";
 import { StatusBadge } from "../../foundation/widgets/StatusBadge";
+import { TableHead, type ColumnHead } from "../../foundation/widgets/TableHead";
 import {
   BATCH_REPORT_BASE_NAME,
   BATCH_REPORT_HEADERS,
@@ -28,6 +29,17 @@ interface BatchReportCardProps {
   /** Called when an export has ended, whatever its outcome. */
   onExportEnded: () => void;
 }
+
+const BATCH_REPORT_COLUMNS: readonly ColumnHead[] = [
+  { header: "Код" },
+  { header: "Название" },
+  { header: "ФККО" },
+  { header: "Кл." },
+  { header: "Статус" },
+  { header: "Дата" },
+  { header: "т", headerClassName: "numeric" },
+  { header: "Подразделение" },
+];
 
 function BatchRow({ batch }: { batch: Batch }) {
   return (
@@ -119,20 +131,7 @@ export function BatchReportCard({
         </div>
         <div className="batch-report-scroll">
           <table className="table-ref batch-report-table">
-            <thead>
-              <tr>
-                <th scope="col">Код</th>
-                <th scope="col">Название</th>
-                <th scope="col">ФККО</th>
-                <th scope="col">Кл.</th>
-                <th scope="col">Статус</th>
-                <th scope="col">Дата</th>
-                <th scope="col" className="numeric">
-                  т
-                </th>
-                <th scope="col">Подразделение</th>
-              </tr>
-            </thead>
+            <TableHead columns={BATCH_REPORT_COLUMNS} />
             <tbody>
               {selection.map((batch) => (
                 <BatchRow key={batch.id} batch={batch} />
