@@ -2,28 +2,26 @@
 // printing figures only: with 50 and then 5,000 batches on the server, the time from opening the
 // "Партии" tab to its list shown, and from a keystroke in the header's batch search to the list
 // filtered by it, both measured in the page.
-#include <stdlib.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/support/keystroke_timing.hpp"
 #include "e2e/support/program_page.hpp"
+#include "e2e/support/run_environment.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
-#include "support/reference_server.hpp"
+#include "support/percentile.hpp"
+#include "text/utf8.hpp"
 
 namespace ordavin::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::percentile;
 
 constexpr int small_register = 50;
 constexpr int large_register = 5000;
@@ -87,42 +85,6 @@ constexpr const char* open_register = R"(
   tab.click();
 )";
 
-// Records for each keystroke in the header's search the time from its keydown to the commit in
-// which the register's list is the one for the new text (the list marks the search its rows are
-// for). Frames are not waited for: under Xvfb the page draws only a few per second.
-constexpr const char* install_probe = R"(
-  const [selector, shown] = arguments;
-  const input = document.querySelector(selector);
-  const marker = document.querySelector(shown);
-  window.__keystrokeMs = [];
-  let start = null;
-  input.addEventListener('keydown', (event) => { start = event.timeStamp; }, true);
-  input.addEventListener('input', () => {
-    const began = start;
-    const want = input.value;
-    const record = () => setTimeout(() => window.__keystrokeMs.push(
-      { text: want, ms: performance.now() - began }));
-    if (marker.dataset.search === want) return record();
-    const observer = new MutationObserver(() => {
-      if (marker.dataset.search !== want) return;
-      observer.disconnect();
-      record();
-    });
-    observer.observe(marker, { attributes: true, attributeFilter: ['data-search'] });
-  });
-)";
-
-double percentile(std::vector<double> samples, double p) {
-  std::ranges::sort(samples);
-  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * samples.size()));
-  return samples.at(std::max<std::size_t>(rank, 1) - 1);
-}
-
-Json must(std::expected<Json, std::string> answer, const std::string& what) {
-  if (!answer) throw std::runtime_error(what + ": " + answer.error());
-  return *answer;
-}
-
 void seed_batches(const Session& session, int from, int to) {
   const testing::DemoUser& operator_user = testing::demo_user("operator");
   const Json result = must(
@@ -137,20 +99,6 @@ struct Figures {
   std::vector<double> keystroke_ms;
 };
 
-// Types one UTF-8 character per keystroke.
-void type_slowly(const ProgramPage& page, const std::string& text, std::size_t& taken) {
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = 1;
-    while (at + length < text.size() && (text[at + length] & 0xC0) == 0x80) ++length;
-    page.type(page.find(header_field), text.substr(at, length));
-    at += length;
-    ++taken;
-    if (!page.wait_until("window.__keystrokeMs.length >= " + std::to_string(taken), 30s)) {
-      throw std::runtime_error("no result for a keystroke of " + text);
-    }
-  }
-}
-
 Figures measure(const Session& session, const ProgramPage& page, int count) {
   const testing::DemoUser& chief = testing::demo_user("chief");
   Figures figures;
@@ -164,32 +112,23 @@ Figures measure(const Session& session, const ProgramPage& page, int count) {
     if (run + 1 < open_runs) page.sign_out();
   }
 
-  page.js(install_probe, Json::array({header_field, register_list}));
-  std::size_t taken = 0;
+  install_keystroke_probe(page, header_field, register_list, "data-search");
   for (const std::string& query : queries) {
     // Backspaces empty the field; their keystrokes are recorded but not counted.
     const std::string current =
         page.js("return document.querySelector(arguments[0]).value", Json::array({header_field}));
-    for (std::size_t i = 0; i < current.size(); ++i) {
-      if ((current[i] & 0xC0) == 0x80) continue;
-      page.type(page.find(header_field), "\xee\x80\x83");
-      ++taken;
-      if (!page.wait_until("window.__keystrokeMs.length >= " + std::to_string(taken), 30s)) {
-        throw std::runtime_error("no result for a backspace");
-      }
-    }
+    std::string backspaces;
+    for (std::size_t i = 0; i < utf8_length(current); ++i) backspaces += backspace_key;
+    type_timed(page, header_field, backspaces);
     std::this_thread::sleep_for(300ms);
-    type_slowly(page, query, taken);
+    type_timed(page, header_field, query);
   }
-  const Json samples = page.js("return window.__keystrokeMs");
-  for (const Json& sample : samples) {
+  for (const KeystrokeSample& sample : keystroke_samples(page)) {
     // Only keystrokes that add a character count; an emptied field is not a search.
-    const auto text = sample["text"].get<std::string>();
-    if (text.empty()) continue;
+    if (sample.text.empty()) continue;
     bool is_prefix_of_query = false;
-    for (const std::string& query : queries) is_prefix_of_query |= query.starts_with(text);
-    if (!is_prefix_of_query) continue;
-    figures.keystroke_ms.push_back(sample["ms"].get<double>());
+    for (const std::string& query : queries) is_prefix_of_query |= query.starts_with(sample.text);
+    if (is_prefix_of_query) figures.keystroke_ms.push_back(sample.ms);
   }
   page.sign_out();
   return figures;
@@ -216,15 +155,8 @@ void report(const Figures& small, const Figures& large) {
 
 int main() {
   using namespace ordavin::e2e;
-  const fs::path root = prepare_run_folder("/tmp/ordavin-batches-bench-XXXXXX");
-  int status = 0;
-  try {
-    ordavin::testing::ReferenceServer server(root / "server", ordavin::testing::demo_seed_file(),
-                                             ordavin::testing::free_port());
-    setenv("ORDAVIN_E2E_API_BASE_URL", server.base_url().c_str(), 1);
-    server.start();
-    const WebDriver driver;
-    const Session session(driver, program_path(), {"--automation"});
+  return run_benchmark("batches", [](const RunEnvironment& run) {
+    const Session session(run.driver(), program_path(), {"--automation"});
     const ProgramPage page(session);
     // Seeding 5,000 batches takes longer than the driver's default script time-out.
     must(session.call("POST", "/timeouts", {{"script", 600000}}), "setting the script time-out");
@@ -234,12 +166,5 @@ int main() {
     seed_batches(session, small_register + 1, large_register);
     const Figures large = measure(session, page, large_register);
     report(small, large);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
-    status = 1;
-  }
-  // The wrapper of the last run writes its exit status after the driver has ended the program.
-  std::this_thread::sleep_for(1s);
-  fs::remove_all(root);
-  return status;
+  });
 }

@@ -3,8 +3,6 @@
 // the server's interface), the time from opening the log's tab to its table showing every row
 // and the requests that reach the server meanwhile; then, within the request cache's lifetime,
 // the same for a second opening, until the log has settled.
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +14,9 @@
 
 #include "e2e/support/batch_seed.hpp"
 #include "e2e/support/program_page.hpp"
+#include "e2e/support/run_environment.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
-#include "support/reference_server.hpp"
 
 namespace ordavin::e2e {
 namespace {
@@ -173,21 +171,7 @@ void classification_log(const WebDriver& driver, const RequestLog& log) {
 
 int main() {
   using namespace ordavin::e2e;
-  const fs::path root = prepare_run_folder("/tmp/ordavin-control-bench-XXXXXX");
-  int status = 0;
-  try {
-    ordavin::testing::ReferenceServer server(root / "server", ordavin::testing::demo_seed_file(),
-                                             ordavin::testing::free_port());
-    setenv("ORDAVIN_E2E_API_BASE_URL", server.base_url().c_str(), 1);
-    server.start();
-    const WebDriver driver;
-    classification_log(driver, RequestLog{root / "server.log"});
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
-    status = 1;
-  }
-  // The wrapper of the last run writes its exit status after the driver has ended the program.
-  (void)wait_for_exit_status(root / "exit-status");
-  fs::remove_all(root);
-  return status;
+  return run_benchmark("control", [](const RunEnvironment& run) {
+    classification_log(run.driver(), RequestLog{run.root() / "server.log"});
+  });
 }

@@ -10,12 +10,12 @@
 // server, once per form in a fresh program run: the time to the built file, to the saved file and
 // to the result line, the file's size, the peak memory of the program and of its web process, and
 // the longest gap of a 10 ms timer in the page (how long the window stayed unresponsive).
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,9 +26,9 @@
 
 #include "e2e/support/batch_seed.hpp"
 #include "e2e/support/program_page.hpp"
+#include "e2e/support/run_environment.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
-#include "support/reference_server.hpp"
 
 namespace ordavin::e2e {
 namespace {
@@ -99,11 +99,6 @@ void leave(const Session& session) {
   (void)session.execute(
       "window.webkit.messageHandlers.ordavin.postMessage({ command: 'exit_app', args: {} });");
   std::this_thread::sleep_for(1s);
-}
-
-Json must(std::expected<Json, std::string> answer, const std::string& what) {
-  if (!answer) throw std::runtime_error(what + ": " + answer.error());
-  return *answer;
 }
 
 // The processes this benchmark started, directly or not, by the name the kernel keeps (its first
@@ -257,32 +252,15 @@ void measure_exports(const WebDriver& driver, const fs::path& root, const fs::pa
 int main(int argc, char** argv) {
   using namespace ordavin::e2e;
   const int compared_megabytes = argc > 1 ? std::atoi(argv[1]) : 1;
-  // Each figure is shown as soon as it is measured.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const fs::path root = prepare_run_folder("/tmp/ordavin-report-bench-XXXXXX");
-  const fs::path script = root / "dialogs.json";
-  setenv("ORDAVIN_E2E_DIALOGS", script.c_str(), 1);
-  int status = 0;
-  try {
-    ordavin::testing::ReferenceServer server(root / "server", ordavin::testing::demo_seed_file(),
-                                             ordavin::testing::free_port());
-    setenv("ORDAVIN_E2E_API_BASE_URL", server.base_url().c_str(), 1);
-    server.start();
-    const WebDriver driver;
-    measure_transport(driver, root, script, compared_megabytes);
+  return run_benchmark("report", [&](const RunEnvironment& run) {
+    measure_transport(run.driver(), run.root(), run.dialog_script(), compared_megabytes);
     {
-      const Session session(driver, program_path(), {"--automation"});
+      const Session session(run.driver(), program_path(), {"--automation"});
       must(session.call("POST", "/timeouts", {{"script", 600000}}), "setting the script time-out");
       if (!page_loaded(session)) throw std::runtime_error("the page never finished loading");
       (void)seed_batches(session, ordavin::testing::demo_user("operator"), "R", register_size);
       leave(session);
     }
-    measure_exports(driver, root, script);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
-    status = 1;
-  }
-  std::this_thread::sleep_for(1s);
-  fs::remove_all(root);
-  return status;
+    measure_exports(run.driver(), run.root(), run.dialog_script());
+  });
 }

@@ -2,69 +2,31 @@
 // the time from launching the program to an interactive login screen, and the time from a
 // keystroke in the catalog browser's search field to the table showing its result, measured in
 // the page, beside a baseline keystroke in a field that filters nothing.
-#include <stdlib.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/support/keystroke_timing.hpp"
 #include "e2e/support/program_page.hpp"
+#include "e2e/support/run_environment.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
-#include "support/reference_server.hpp"
+#include "support/percentile.hpp"
 
 namespace ordavin::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::percentile;
 
 constexpr int startup_runs = 5;
 constexpr double splash_pause_ms = 1200;
 // Queries typed one key at a time; the reset between them is not measured.
 const std::vector<std::string> queries = {"отходы", "1 11", "ртуть", "шлам",       "4 06",
                                           "лом",    "масл", "пыль",  "11101011495"};
-
-// Installs, once per field, a probe that records for each keystroke the time from its keydown to
-// the moment its result is in the page: for the plain field, the end of the keystroke's own
-// handling; when `shown` names an element, that element's data-query attribute equal to the new
-// text (the catalog table marks the query its rows are for, in the same commit as the rows and
-// the title). Frames are not waited for: under Xvfb the page draws only a few per second. The
-// samples collect in window.__keystrokeMs.
-constexpr const char* install_probe = R"(
-  const [selector, shown] = arguments;
-  const input = document.querySelector(selector);
-  const marker = shown ? document.querySelector(shown) : null;
-  window.__keystrokeMs = [];
-  let start = null;
-  input.addEventListener('keydown', (event) => { start = event.timeStamp; }, true);
-  input.addEventListener('input', () => {
-    const began = start;
-    const want = input.value;
-    // A task queued now runs after the commit that shows the result.
-    const record = () => setTimeout(() => window.__keystrokeMs.push(performance.now() - began));
-    if (!marker) return record();
-    const observer = new MutationObserver(() => {
-      if (marker.dataset.query !== want) return;
-      observer.disconnect();
-      record();
-    });
-    observer.observe(marker, { attributes: true, attributeFilter: ['data-query'] });
-  });
-)";
-
-double percentile(std::vector<double> samples, double p) {
-  std::ranges::sort(samples);
-  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * samples.size()));
-  return samples.at(std::max<std::size_t>(rank, 1) - 1);
-}
 
 double epoch_ms() {
   return std::chrono::duration<double, std::milli>(
@@ -96,10 +58,10 @@ void startup(const WebDriver& driver) {
       percentile(page_start, 50));
 }
 
-// Types each query one key at a time into `field`, waiting for each keystroke's sample.
+// Types each query one key at a time into `field`, after emptying it with `reset_button`; the
+// samples of all their keystrokes.
 std::vector<double> type_queries(const ProgramPage& page, const std::string& field,
                                  const std::string& reset_button) {
-  std::vector<double> samples;
   for (const std::string& query : queries) {
     page.click(page.find(reset_button));
     if (!page.wait_until("document.querySelector('" + field + "').value === ''")) {
@@ -107,20 +69,9 @@ std::vector<double> type_queries(const ProgramPage& page, const std::string& fie
     }
     // Let the list of the empty query settle before the next keystroke.
     std::this_thread::sleep_for(300ms);
-    std::size_t taken = page.js("return window.__keystrokeMs.length").get<std::size_t>();
-    for (std::size_t at = 0; at < query.size();) {
-      // One UTF-8 character per keystroke.
-      std::size_t length = 1;
-      while (at + length < query.size() && (query[at + length] & 0xC0) == 0x80) ++length;
-      page.type(page.find(field), query.substr(at, length));
-      at += length;
-      ++taken;
-      if (!page.wait_until("window.__keystrokeMs.length >= " + std::to_string(taken), 30s)) {
-        throw std::runtime_error("no result for a keystroke of " + query);
-      }
-    }
+    type_timed(page, field, query);
   }
-  return page.js("return window.__keystrokeMs").get<std::vector<double>>();
+  return keystroke_times(keystroke_samples(page));
 }
 
 void keystrokes(const WebDriver& driver) {
@@ -135,19 +86,9 @@ void keystrokes(const WebDriver& driver) {
   // Baseline: the header's batch search box, whose text no screen filters on yet.
   page.open_tab("Партии");
   const std::string header_field = "input[aria-label=\"Поиск по партиям\"]";
-  page.js(install_probe, Json::array({header_field, nullptr}));
-  std::vector<double> baseline;
-  for (const std::string& query : queries) {
-    for (std::size_t at = 0; at < query.size();) {
-      std::size_t length = 1;
-      while (at + length < query.size() && (query[at + length] & 0xC0) == 0x80) ++length;
-      page.type(page.find(header_field), query.substr(at, length));
-      at += length;
-    }
-  }
-  (void)page.wait_until("window.__keystrokeMs.length > 0", 5s);
-  std::this_thread::sleep_for(500ms);
-  baseline = page.js("return window.__keystrokeMs").get<std::vector<double>>();
+  install_keystroke_probe(page, header_field);
+  for (const std::string& query : queries) type_timed(page, header_field, query);
+  const std::vector<double> baseline = keystroke_times(keystroke_samples(page));
 
   page.open_tab("Справочник ФККО");
   // The title reads "(N из N)" once the whole catalog is shown.
@@ -157,7 +98,7 @@ void keystrokes(const WebDriver& driver) {
     throw std::runtime_error("the catalog did not load");
   }
   const std::string field = "[data-active=true] input[placeholder^=\"Поиск по коду\"]";
-  page.js(install_probe, Json::array({field, "[data-active=true] .catalog-table-scroll"}));
+  install_keystroke_probe(page, field, "[data-active=true] .catalog-table-scroll", "data-query");
   const auto samples = type_queries(page, field, "[data-active=true] .catalog-search button");
 
   const double p50 = percentile(samples, 50);
@@ -177,23 +118,8 @@ void keystrokes(const WebDriver& driver) {
 }  // namespace ordavin::e2e
 
 int main() {
-  using namespace ordavin::e2e;
-  const fs::path root = prepare_run_folder("/tmp/ordavin-shell-bench-XXXXXX");
-  int status = 0;
-  try {
-    ordavin::testing::ReferenceServer server(root / "server", ordavin::testing::demo_seed_file(),
-                                             ordavin::testing::free_port());
-    setenv("ORDAVIN_E2E_API_BASE_URL", server.base_url().c_str(), 1);
-    server.start();
-    const WebDriver driver;
-    startup(driver);
-    keystrokes(driver);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
-    status = 1;
-  }
-  // The wrapper of the last run writes its exit status after the driver has ended the program.
-  std::this_thread::sleep_for(1s);
-  fs::remove_all(root);
-  return status;
+  return ordavin::e2e::run_benchmark("shell", [](const ordavin::e2e::RunEnvironment& run) {
+    ordavin::e2e::startup(run.driver());
+    ordavin::e2e::keystrokes(run.driver());
+  });
 }

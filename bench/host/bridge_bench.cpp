@@ -1,15 +1,17 @@
 // Bridge benchmark: the round trip of a trivial command (p50 and p99 over 1000 sequential
 // calls) and of a 10 MB text reply (median of several), measured inside the page, through the
 // real program driven by WebKitWebDriver. Run under a display (xvfb-run -a).
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "e2e/support/webdriver_client.hpp"
+#include "support/percentile.hpp"
 
 namespace {
+
+using ordavin::testing::percentile;
 
 constexpr const char* trivial_calls = R"(
   const [count, done] = arguments;
@@ -40,12 +42,6 @@ constexpr const char* large_replies = R"(
   })().catch((e) => done(String(e)));
 )";
 
-double percentile(std::vector<double> values, double fraction) {
-  std::ranges::sort(values);
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
-}
-
 std::vector<double> run(const ordavin::e2e::Session& session, const char* script,
                         const ordavin::e2e::Json& args) {
   auto answer = session.execute_async(script, args);
@@ -75,12 +71,12 @@ int main(int argc, char** argv) {
   for (const double time : trivial) total += time;
   // The page's clock is coarse (about 1 ms), so the mean over all calls is printed too.
   std::printf("bridge round trip of a trivial command, 1000 calls\n");
-  std::printf("  p50: %7.3f ms\n  p99: %7.3f ms\n  mean: %6.3f ms\n", percentile(trivial, 0.5),
-              percentile(trivial, 0.99), total / static_cast<double>(trivial.size()));
+  std::printf("  p50: %7.3f ms\n  p99: %7.3f ms\n  mean: %6.3f ms\n", percentile(trivial, 50),
+              percentile(trivial, 99), total / static_cast<double>(trivial.size()));
 
   constexpr int ten_mb = 10 * 1024 * 1024;
   const auto large = run(session, large_replies, {ten_mb, 5});
   std::printf("bridge round trip of a 10 MB text reply, 5 calls\n");
-  std::printf("  median: %7.1f ms\n", percentile(large, 0.5));
+  std::printf("  median: %7.1f ms\n", percentile(large, 50));
   return 0;
 }

@@ -5,18 +5,18 @@
 // The act is read back by LibreOffice as a Word document. Screenshots go to the artifacts folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "e2e/support/batch_seed.hpp"
 #include "e2e/support/e2e_environment.hpp"
 #include "e2e/support/program_page.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin::e2e {
 namespace {
@@ -27,31 +27,8 @@ using namespace std::chrono_literals;
 constexpr const char* active_panel = "[role=tabpanel][data-active=true]";
 constexpr const char* element_key = "element-6066-11e4-a52e-4f735466cecf";
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 fs::path program_data() {
   return E2eEnvironment::root() / "data" / "ru.ordavin.desktop" / "Ordavin";
-}
-
-// One call to the accounting server through the program's bridge, as the signed-in user; the
-// parsed body of a successful answer.
-Json api(const ProgramRun& run, const std::string& method, const std::string& path,
-         const Json& body = nullptr) {
-  const auto answer = invoke_command(run.session, "api_request",
-                                     {{"method", method},
-                                      {"path", path},
-                                      {"body", body.is_null() ? Json() : Json(body.dump())},
-                                      {"idempotencyKey", nullptr}});
-  if (!answer || !answer->contains("value")) {
-    throw std::runtime_error("api_request failed: " + (answer ? answer->dump() : answer.error()));
-  }
-  const Json& reply = (*answer)["value"];
-  if (!reply.at("ok").get<bool>()) throw std::runtime_error("server refused: " + reply.dump());
-  const auto text = reply.at("body").get<std::string>();
-  return text.empty() ? Json() : Json::parse(text);
 }
 
 // The element a labelled form control of the shown tab is, found by its label's text.
@@ -100,29 +77,6 @@ bool shows(const ProgramRun& run, const std::string& css, const std::string& tex
                              ")?.textContent === " + Json(text).dump());
 }
 
-// Screenshots of the shown screen in both themes at the two window sizes the program supports.
-void shoot_sizes_and_themes(const ProgramRun& run, const std::string& name) {
-  for (const auto& [width, height] : {std::pair{1100, 700}, std::pair{1920, 1080}}) {
-    run.page.resize(width, height);
-    for (int turn = 0; turn < 2; ++turn) {
-      const std::string theme = run.page.js("return document.documentElement.dataset.theme");
-      run.shoot(name + "-" + std::to_string(width) + "-" + theme);
-      run.page.click(run.page.find(".main-header .theme-toggle"));
-    }
-  }
-}
-
-// The text LibreOffice reads from a document, converted headless in a profile of its own.
-std::string libreoffice_text(const fs::path& document) {
-  const fs::path out = E2eEnvironment::root() / "converted";
-  const std::string command = "timeout 300 soffice -env:UserInstallation=file://" +
-                              (E2eEnvironment::root() / "office-profile").string() +
-                              " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" +
-                              out.string() + "' '" + document.string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("LibreOffice failed");
-  return read_text(out / (document.stem().string() + ".txt"));
-}
-
 std::vector<Json> launches() {
   std::vector<Json> found;
   for (const Json& request : E2eEnvironment::dialog_requests()) {
@@ -163,7 +117,7 @@ TEST_F(E2eTest, OperatorRegistersABatchWithItsDocumentsAndOpensTheActFromTheRegi
   retype(run, "Состав отходов", "Песок < 5 %, масло & вода > 0");
   run.page.click(run.page.button("Выбрать файл"));
   ASSERT_TRUE(shows(run, ".batch-file-name", "Скан накладной.pdf"));
-  shoot_sizes_and_themes(run, "batches-registration-filled");
+  run.shoot_sizes_and_themes("batches-registration-filled");
   run.page.click(run.page.button("Зарегистрировать партию"));
 
   ASSERT_TRUE(run.page.wait_until(
@@ -178,7 +132,7 @@ TEST_F(E2eTest, OperatorRegistersABatchWithItsDocumentsAndOpensTheActFromTheRegi
       << message;
   const std::string act_name = named[1];
   ASSERT_TRUE(run.page.wait_until(code_field + "?.value === 'P8'"));
-  shoot_sizes_and_themes(run, "batches-registration-done");
+  run.shoot_sizes_and_themes("batches-registration-done");
 
   // The open dialog asked for one confirming document of the listed kinds.
   const auto requests = E2eEnvironment::dialog_requests();
@@ -192,7 +146,7 @@ TEST_F(E2eTest, OperatorRegistersABatchWithItsDocumentsAndOpensTheActFromTheRegi
                                R"("jpeg","png"]}])")}}));
 
   // Both documents are on the server and on this PC.
-  const Json batches = api(run, "GET", "accounting/batches");
+  const Json batches = api(run.session, "GET", "accounting/batches");
   ASSERT_EQ(batches.size(), 1U);
   const Json& batch = batches[0];
   EXPECT_EQ(batch["code"], "P7");
@@ -205,10 +159,10 @@ TEST_F(E2eTest, OperatorRegistersABatchWithItsDocumentsAndOpensTheActFromTheRegi
   const fs::path act = program_data() / "acts" / act_name;
   const fs::path copy = program_data() / "documents" / "P7_подтверждение.pdf";
   ASSERT_TRUE(fs::exists(act));
-  EXPECT_EQ(read_text(copy), read_text(scan));
+  EXPECT_EQ(testing::read_file(copy), testing::read_file(scan));
 
   // The act is a document a word processor reads, with its lines and escaped characters.
-  const std::string text = libreoffice_text(act);
+  const std::string text = libreoffice_text(act, "txt:Text (encoded):UTF8", "txt");
   for (const std::string& line :
        {std::string("АКТ ПРИЁМА-ПЕРЕДАЧИ ОТХОДОВ №P7"), std::string("Код партии: P7"),
         "Наименование отхода: " + entry_name, std::string("Объём: 0.250 т"),
@@ -230,39 +184,21 @@ TEST_F(E2eTest, OperatorRegistersABatchWithItsDocumentsAndOpensTheActFromTheRegi
       << documents;
   EXPECT_NE(documents.find("Акт приёмки-передачи: " + act_name), std::string::npos) << documents;
   EXPECT_NE(documents.find("Подтверждение: P7_подтверждение.pdf"), std::string::npos) << documents;
-  shoot_sizes_and_themes(run, "batches-register");
+  run.shoot_sizes_and_themes("batches-register");
   run.page.click(run.page.find(panel + " ul.batch-document-list:last-of-type button"));
   ASSERT_TRUE(eventually([&] { return !launches().empty(); }));
   EXPECT_EQ(launches().back(), Json({{"launch", act.string()}}));
 }
 
-// Registers a batch as the operator through the bridge; the program is then signed out again.
-Json register_batch_through_bridge(const ProgramRun& run, const std::string& code, double tons) {
-  const auto& operator_user = testing::demo_user("operator");
-  const Json login = api(run, "POST", "auth/login",
-                         {{"email", operator_user.email}, {"password", operator_user.password}});
-  (void)invoke_command(run.session, "set_api_token", {{"token", login["access_token"]}});
-  const Json created = api(run, "POST", "accounting/batches",
-                           {{"code", code},
-                            {"name", "Шлам гальванический"},
-                            {"fkko_code", "3 63 110 01 39 4"},
-                            {"hazard_class", 4},
-                            {"volume", tons},
-                            {"volume_unit", "t"},
-                            {"volume_tons", tons},
-                            {"storage_deadline_hours", 48}});
-  (void)invoke_command(run.session, "set_api_token", {{"token", nullptr}});
-  return created;
-}
-
 double remaining_on_server(const ProgramRun& run, int batch_id) {
-  return api(run, "GET", "accounting/batches/" + std::to_string(batch_id) + "/balance")
+  return api(run.session, "GET", "accounting/batches/" + std::to_string(batch_id) + "/balance")
       .at("remaining_tons")
       .get<double>();
 }
 
 std::size_t operations_on_server(const ProgramRun& run, int batch_id) {
-  return api(run, "GET", "accounting/operations?batch_id=" + std::to_string(batch_id)).size();
+  return api(run.session, "GET", "accounting/operations?batch_id=" + std::to_string(batch_id))
+      .size();
 }
 
 std::string remaining_tile(const ProgramRun& run) {
@@ -275,8 +211,12 @@ std::string remaining_tile(const ProgramRun& run) {
 TEST_F(E2eTest, ChiefRecordsOperationsIsRefusedAboveTheBalanceAndADoubleClickPostsOnce) {
   const ProgramRun run;
   ASSERT_TRUE(page_loaded(run.session));
-  const Json batch = register_batch_through_bridge(run, "OP-1", 2.0);
-  const int batch_id = batch.at("id").get<int>();
+  const int batch_id = [&] {
+    const ServerSignIn signed_in(run.session, testing::demo_user("operator"));
+    return api(run.session, "POST", "accounting/batches", batch_record("OP-1", 2.0))
+        .at("id")
+        .get<int>();
+  }();
 
   const auto& chief = testing::demo_user("chief");
   run.page.sign_in_to_main(chief.email, chief.password);
@@ -296,7 +236,7 @@ TEST_F(E2eTest, ChiefRecordsOperationsIsRefusedAboveTheBalanceAndADoubleClickPos
                                   " .batch-tile')].at(-1)?.textContent === 'Остаток1.50 т'"))
       << remaining_tile(run);
   EXPECT_DOUBLE_EQ(remaining_on_server(run, batch_id), 1.5);
-  shoot_sizes_and_themes(run, "batches-operations");
+  run.shoot_sizes_and_themes("batches-operations");
 
   // Above the balance: the server's words, and nothing changes.
   retype(run, "Количество, т", "5");
@@ -307,7 +247,7 @@ TEST_F(E2eTest, ChiefRecordsOperationsIsRefusedAboveTheBalanceAndADoubleClickPos
   EXPECT_DOUBLE_EQ(remaining_on_server(run, batch_id), 1.5);
   EXPECT_EQ(operations_on_server(run, batch_id), 1U);
   EXPECT_EQ(remaining_tile(run), "Остаток1.50 т");
-  shoot_sizes_and_themes(run, "batches-operations-refused");
+  run.shoot_sizes_and_themes("batches-operations-refused");
 
   // A double click on the button posts one operation.
   retype(run, "Количество, т", "0.25");

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,21 +28,6 @@ const std::string active = "[role=tabpanel][data-active=true] ";
 
 std::string quoted(const std::string& text) {
   return Json(text).dump();
-}
-
-// One call to the accounting server through the program's bridge, as the signed-in user; the
-// parsed body of a successful answer.
-Json api(const ProgramRun& run, const std::string& method, const std::string& path) {
-  const auto answer = invoke_command(
-      run.session, "api_request",
-      {{"method", method}, {"path", path}, {"body", nullptr}, {"idempotencyKey", nullptr}});
-  if (!answer || !answer->contains("value")) {
-    throw std::runtime_error("api_request failed: " + (answer ? answer->dump() : answer.error()));
-  }
-  const Json& reply = (*answer)["value"];
-  if (!reply.at("ok").get<bool>()) throw std::runtime_error("server refused: " + reply.dump());
-  const auto text = reply.at("body").get<std::string>();
-  return text.empty() ? Json() : Json::parse(text);
 }
 
 // The figure of the dashboard card with that title once the dashboard shows it; -1 without one.
@@ -110,54 +92,12 @@ std::vector<std::vector<std::string>> log_rows(const ProgramRun& run, const std:
       .get<std::vector<std::vector<std::string>>>();
 }
 
-void toggle_theme(const ProgramRun& run) {
-  const std::string theme = run.page.js("return document.documentElement.dataset.theme");
-  run.page.click(run.page.find(".main-header .theme-toggle"));
-  ASSERT_TRUE(run.page.wait_until("document.documentElement.dataset.theme !== " + quoted(theme)));
-}
-
-// Screenshots at the two window sizes the program supports, in the current theme; the window is
-// left at full HD.
-void shoot_sizes(const ProgramRun& run, const std::string& name) {
-  const std::string theme = run.page.js("return document.documentElement.dataset.theme");
-  for (const auto& [width, height] : {std::pair{1100, 700}, std::pair{1920, 1080}}) {
-    run.page.resize(width, height);
-    run.shoot("control-" + name + "-" + std::to_string(width) + "-" + theme);
-  }
-}
-
-// Screenshots of the shown screen in both themes at both sizes; the theme is left as it was.
-void shoot_sizes_and_themes(const ProgramRun& run, const std::string& name) {
-  for (int turn = 0; turn < 2; ++turn) {
-    shoot_sizes(run, name);
-    toggle_theme(run);
-  }
-}
-
 // Opens a decision dialog from the queue's row button and writes its text.
 void open_decision(const ProgramRun& run, const std::string& action, const std::string& code,
                    const std::string& text) {
   run.page.click(run.page.find(active + "button[aria-label=" + quoted(action + " " + code) + "]"));
   ASSERT_TRUE(run.page.wait_until("document.querySelector('[role=dialog] textarea')"));
   run.page.type(run.page.find("[role=dialog] textarea"), text);
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The first sheet of a spreadsheet as LibreOffice reads it, converted headless to CSV in a
-// profile of its own.
-std::string libreoffice_csv(const fs::path& spreadsheet) {
-  const fs::path out = E2eEnvironment::root() / "converted";
-  const std::string command = "timeout 300 soffice -env:UserInstallation=file://" +
-                              (E2eEnvironment::root() / "office-profile").string() +
-                              " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76'"
-                              " --outdir '" +
-                              out.string() + "' '" + spreadsheet.string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("LibreOffice failed");
-  return read_text(out / (spreadsheet.stem().string() + ".csv"));
 }
 
 TEST_F(E2eTest, EcologistClassifiesOneBatchRejectsAnotherAndTheDashboardAndTheLogFollow) {
@@ -187,10 +127,10 @@ TEST_F(E2eTest, EcologistClassifiesOneBatchRejectsAnotherAndTheDashboardAndTheLo
   // again in the other.
   for (int turn = 0; turn < 2; ++turn) {
     open_decision(run, "Подтвердить", "E2E-0001", "Класс подтверждён паспортом отхода");
-    shoot_sizes(run, "classify-dialog");
+    run.shoot_sizes("control-classify-dialog");
     run.page.click(run.page.button("Отмена"));
     ASSERT_TRUE(run.page.wait_until("document.querySelector('[role=dialog]') === null"));
-    toggle_theme(run);
+    run.toggle_theme();
   }
   open_decision(run, "Подтвердить", "E2E-0001", "Класс подтверждён паспортом отхода");
   run.page.click(run.page.find("[role=dialog] button[data-variant=default]"));
@@ -198,7 +138,7 @@ TEST_F(E2eTest, EcologistClassifiesOneBatchRejectsAnotherAndTheDashboardAndTheLo
   ASSERT_TRUE(title_reads(run, "Очередь классификации", pending - 1));
 
   open_decision(run, "Отклонить", "E2E-0002", "Нет паспорта отхода");
-  shoot_sizes(run, "reject-dialog");
+  run.shoot_sizes("control-reject-dialog");
   run.page.click(run.page.find("[role=dialog] button[data-variant=danger]"));
   ASSERT_TRUE(status_reads(run, "Партия E2E-0002 отклонена"));
   ASSERT_TRUE(title_reads(run, "Очередь классификации", pending - 2));
@@ -212,7 +152,7 @@ TEST_F(E2eTest, EcologistClassifiesOneBatchRejectsAnotherAndTheDashboardAndTheLo
   ASSERT_TRUE(run.page.wait_until("document.querySelector('" + active +
                                   ".history-panel .control-empty')?.textContent === "
                                   "'Нет записей'"));
-  shoot_sizes_and_themes(run, "queue");
+  run.shoot_sizes_and_themes("control-queue");
 
   run.page.open_tab("Обзор");
   EXPECT_EQ(figure(run, "Всего партий"), total);
@@ -224,7 +164,7 @@ TEST_F(E2eTest, EcologistClassifiesOneBatchRejectsAnotherAndTheDashboardAndTheLo
   EXPECT_EQ(
       status_tiles(run),
       tiles_moved(tiles_moved(tiles_moved(tiles, "accepted", -2), "classified", 1), "rejected", 1));
-  shoot_sizes_and_themes(run, "dashboard");
+  run.shoot_sizes_and_themes("control-dashboard");
 
   run.page.open_tab("Журнал классификации");
   ASSERT_TRUE(title_reads(run, "Журнал классификации", logged + 2));
@@ -243,7 +183,7 @@ TEST_F(E2eTest, EcologistClassifiesOneBatchRejectsAnotherAndTheDashboardAndTheLo
   EXPECT_TRUE(rows[1][0].starts_with("E2E-0002"));
   EXPECT_EQ(rows[1][2], "Отклонение");
   EXPECT_EQ(rows[1][4], "Нет паспорта отхода");
-  shoot_sizes_and_themes(run, "log");
+  run.shoot_sizes_and_themes("control-log");
 }
 
 TEST_F(E2eTest, ChiefSeesTheDashboardButNoClassificationTabs) {
@@ -291,7 +231,8 @@ TEST_F(E2eTest, TheLogExportedAsASpreadsheetIsSavedAndFiledOnTheServer) {
 
   // LibreOffice reads the saved file: the headers and the seeded decision with its author.
   ASSERT_TRUE(fs::exists(chosen));
-  const std::string csv = libreoffice_csv(chosen);
+  const std::string csv =
+      libreoffice_text(chosen, "csv:Text - txt - csv (StarCalc):44,34,76", "csv");
   EXPECT_NE(csv.find("Партия,Название,Дата,Тип,Было,Стало,Примечание,Пользователь"),
             std::string::npos)
       << csv;
@@ -301,14 +242,14 @@ TEST_F(E2eTest, TheLogExportedAsASpreadsheetIsSavedAndFiledOnTheServer) {
 
   // The server lists it with the classification reports under the id the result line gave.
   const std::string id = line.substr(line.rfind('#') + 1, line.rfind(')') - line.rfind('#') - 1);
-  const Json reports = api(run, "GET", "reporting/reports");
+  const Json reports = api(run.session, "GET", "reporting/reports");
   const auto filed = std::ranges::find_if(reports, [&](const Json& report) {
     return std::to_string(report.at("id").get<int>()) == id;
   });
   ASSERT_NE(filed, reports.end()) << reports.dump();
   EXPECT_EQ((*filed)["report_type"], "classification_excel");
   EXPECT_TRUE((*filed)["file_name"].get<std::string>().ends_with(".xlsx")) << filed->dump();
-  shoot_sizes_and_themes(run, "log-exported");
+  run.shoot_sizes_and_themes("control-log-exported");
 }
 
 }  // namespace

@@ -10,18 +10,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/support/batch_seed.hpp"
 #include "e2e/support/e2e_environment.hpp"
 #include "e2e/support/program_page.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin::e2e {
 namespace {
@@ -30,52 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* screen = "[role=tabpanel][data-active=true] .reports-screen";
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One call to the accounting server through the program's bridge, as the signed-in user; the
-// parsed body of a successful answer.
-Json api(const ProgramRun& run, const std::string& method, const std::string& path,
-         const Json& body = nullptr) {
-  const auto answer = invoke_command(run.session, "api_request",
-                                     {{"method", method},
-                                      {"path", path},
-                                      {"body", body.is_null() ? Json() : Json(body.dump())},
-                                      {"idempotencyKey", nullptr}});
-  if (!answer || !answer->contains("value")) {
-    throw std::runtime_error("api_request failed: " + (answer ? answer->dump() : answer.error()));
-  }
-  const Json& reply = (*answer)["value"];
-  if (!reply.at("ok").get<bool>()) throw std::runtime_error("server refused: " + reply.dump());
-  const auto text = reply.at("body").get<std::string>();
-  return text.empty() ? Json() : Json::parse(text);
-}
-
-// Runs `work` signed in on the server (not in the interface) as a demo user.
-template <class Work>
-void as_user(const ProgramRun& run, const std::string& role, Work work) {
-  const auto& user = testing::demo_user(role);
-  const Json login =
-      api(run, "POST", "auth/login", {{"email", user.email}, {"password", user.password}});
-  (void)invoke_command(run.session, "set_api_token", {{"token", login["access_token"]}});
-  work();
-  (void)invoke_command(run.session, "set_api_token", {{"token", nullptr}});
-}
-
-Json batch_record(const std::string& code, double tons) {
-  return {{"code", code},
-          {"name", "Шлам гальванический"},
-          {"fkko_code", "3 63 110 01 39 4"},
-          {"hazard_class", 4},
-          {"volume", tons},
-          {"volume_unit", "t"},
-          {"volume_tons", tons},
-          {"storage_deadline_hours", 48},
-          {"source_department", "Гальванический участок"}};
-}
 
 // Sets a control of the screen found by its accessible name, as a person editing it does: the
 // value through the element's own setter, then the events the page listens to.
@@ -120,18 +74,6 @@ bool batch_count_is(const ProgramRun& run, int count) {
   return run.page.wait_until("document.querySelector('" + std::string(screen) +
                              " .report-total-value')?.textContent === '" + std::to_string(count) +
                              "'");
-}
-
-// Screenshots of the shown screen in both themes at the two window sizes the program supports.
-void shoot_sizes_and_themes(const ProgramRun& run, const std::string& name) {
-  for (const auto& [width, height] : {std::pair{1100, 700}, std::pair{1920, 1080}}) {
-    run.page.resize(width, height);
-    for (int turn = 0; turn < 2; ++turn) {
-      const std::string theme = run.page.js("return document.documentElement.dataset.theme");
-      run.shoot(name + "-" + std::to_string(width) + "-" + theme);
-      run.page.click(run.page.find(".main-header .theme-toggle"));
-    }
-  }
 }
 
 // What a command prints on its standard output.
@@ -218,22 +160,25 @@ TEST_F(E2eTest, ChiefFiltersTheRegisterExportsItAsPdfAndDownloadsTheStoredReport
   const ProgramRun run;
   ASSERT_TRUE(page_loaded(run.session));
   std::string today;
-  as_user(run, "operator", [&] {
+  {
+    const ServerSignIn signed_in(run.session, testing::demo_user("operator"));
     for (const auto& [code, tons] : {std::pair{"R-1", 2.5}, {"R-2", 1.25}, {"R-3", 4.0}}) {
-      today = api(run, "POST", "accounting/batches", batch_record(code, tons))
+      today = api(run.session, "POST", "accounting/batches", batch_record(code, tons))
                   .at("received_at")
                   .get<std::string>()
                   .substr(0, 10);
     }
-  });
-  as_user(run, "ecologist", [&] {
-    const Json batches = api(run, "GET", "accounting/batches");
+  }
+  {
+    const ServerSignIn signed_in(run.session, testing::demo_user("ecologist"));
+    const Json batches = api(run.session, "GET", "accounting/batches");
     for (const Json& batch : batches) {
       if (batch["code"] != "R-3") continue;
-      api(run, "PATCH", "accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/reject",
+      api(run.session, "PATCH",
+          "accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/reject",
           {{"reason", "Нет паспорта отхода"}});
     }
-  });
+  }
 
   const auto& chief = testing::demo_user("chief");
   run.page.sign_in_to_main(chief.email, chief.password);
@@ -259,7 +204,7 @@ TEST_F(E2eTest, ChiefFiltersTheRegisterExportsItAsPdfAndDownloadsTheStoredReport
   set_control(run, "С даты", today);
   set_control(run, "Статус", "Принят");
   ASSERT_TRUE(batch_count_is(run, 2));
-  shoot_sizes_and_themes(run, "reports-filtered");
+  run.shoot_sizes_and_themes("reports-filtered");
 
   // Exported as PDF: saved where the dialog said, filed on the server.
   const std::string result = export_pdf(run);
@@ -268,7 +213,7 @@ TEST_F(E2eTest, ChiefFiltersTheRegisterExportsItAsPdfAndDownloadsTheStoredReport
       result, filed,
       std::regex("Файл сохранён: " + saved.string() + R"( · Загружено на сервер \(#(\d+)\))")))
       << result;
-  const std::string pdf = read_bytes(saved);
+  const std::string pdf = testing::read_file(saved);
   ASSERT_TRUE(pdf.starts_with("%PDF-")) << pdf.substr(0, 16);
   const std::vector<PdfPage> pages = pdf_pages(saved);
   EXPECT_EQ(pages.size(), 1U);
@@ -284,7 +229,7 @@ TEST_F(E2eTest, ChiefFiltersTheRegisterExportsItAsPdfAndDownloadsTheStoredReport
                                   " .stored-report-details')?.textContent.startsWith('Отчёт PDF')"))
       << text_of(run, std::string(screen) + " .stored-reports");
   EXPECT_EQ(text_of(run, item + " .stored-report-name"), "Реестр партий Ordavin " + today);
-  shoot_sizes_and_themes(run, "reports-exported");
+  run.shoot_sizes_and_themes("reports-exported");
   run.page.click(run.page.find(item + " button"));
   ASSERT_TRUE(run.page.wait_until("document.querySelector('" + std::string(screen) +
                                   " .stored-reports-line')?.textContent.startsWith('Скачано: ')"));
@@ -292,7 +237,7 @@ TEST_F(E2eTest, ChiefFiltersTheRegisterExportsItAsPdfAndDownloadsTheStoredReport
   const fs::path downloaded = requests_with("launch").back()["launch"].get<std::string>();
   EXPECT_EQ(downloaded.filename(), "ordavin-otchet-" + today + ".pdf");
   EXPECT_EQ(downloaded.parent_path().filename(), "reports");
-  EXPECT_EQ(read_bytes(downloaded), pdf);
+  EXPECT_EQ(testing::read_file(downloaded), pdf);
 }
 
 TEST_F(E2eTest, RegisterPdfHasMorePagesForMoreRows) {
@@ -301,12 +246,13 @@ TEST_F(E2eTest, RegisterPdfHasMorePagesForMoreRows) {
   E2eEnvironment::set_dialog_script({{"save", {one.string(), many.string()}}});
   const ProgramRun run;
   ASSERT_TRUE(page_loaded(run.session));
-  as_user(run, "operator", [&] {
-    api(run, "POST", "accounting/batches", batch_record("ONE-1", 1));
+  {
+    const ServerSignIn signed_in(run.session, testing::demo_user("operator"));
+    api(run.session, "POST", "accounting/batches", batch_record("ONE-1", 1));
     for (int i = 1; i <= 120; ++i) {
-      api(run, "POST", "accounting/batches", batch_record("MANY-" + std::to_string(i), 1));
+      api(run.session, "POST", "accounting/batches", batch_record("MANY-" + std::to_string(i), 1));
     }
-  });
+  }
   const auto& chief = testing::demo_user("chief");
   run.page.sign_in_to_main(chief.email, chief.password);
   run.page.open_tab("Отчёты");

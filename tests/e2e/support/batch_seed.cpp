@@ -62,6 +62,18 @@ Json user_json(const testing::DemoUser& user) {
 
 }  // namespace
 
+Json batch_record(const std::string& code, double tons) {
+  return {{"code", code},
+          {"name", "Шлам гальванический"},
+          {"fkko_code", "3 63 110 01 39 4"},
+          {"hazard_class", 4},
+          {"volume", tons},
+          {"volume_unit", "t"},
+          {"volume_tons", tons},
+          {"storage_deadline_hours", 48},
+          {"source_department", "Гальванический участок"}};
+}
+
 std::vector<long> seed_batches(const Session& session, const testing::DemoUser& registrar,
                                const std::string& prefix, int count,
                                const testing::DemoUser* classifier) {

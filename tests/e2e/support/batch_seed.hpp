@@ -8,6 +8,10 @@
 
 namespace ordavin::e2e {
 
+// The fields of a new batch for `accounting/batches`: `tons` of galvanic sludge of hazard class 4
+// from the galvanic section, coded `code`.
+Json batch_record(const std::string& code, double tons);
+
 // Registers `count` batches awaiting classification, coded `{prefix}-0001` and on, through the
 // program's own bridge to the accounting server, signed in as `registrar`; when `classifier` is
 // given, that user then classifies every one of them, so that each carries a history. Runs

@@ -3,14 +3,15 @@
 #include <stdlib.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <thread>
+#include <stdexcept>
+#include <utility>
 
 #include "e2e/support/run_support.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin::e2e {
 
@@ -19,10 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct State {
-  fs::path root;
+  std::unique_ptr<RunEnvironment> run;
   fs::path artifacts;
-  std::unique_ptr<testing::ReferenceServer> server;
-  std::unique_ptr<WebDriver> driver;
 };
 
 State& state() {
@@ -49,33 +48,23 @@ T& required(const std::unique_ptr<T>& part) {
 }  // namespace
 
 void E2eEnvironment::SetUp() {
-  State& run = state();
-  // Local storage, caches and the server's data go to a fresh folder, never the user's.
-  run.root = prepare_run_folder((fs::temp_directory_path() / "ordavin-e2e-XXXXXX").string());
-  setenv("ORDAVIN_E2E_DIALOGS", (run.root / "dialogs.json").c_str(), 1);
+  State& suite = state();
+  // The program of a suite reads no files of a development tree.
   unsetenv("ORDAVIN_DEV_ROOT");
+  suite.run = std::make_unique<RunEnvironment>("e2e");
   set_dialog_script(Json::object());
-  // The program reaches the server of this run; the driver passes its environment on.
-  run.server = std::make_unique<testing::ReferenceServer>(
-      run.root / "server", testing::demo_seed_file(), testing::free_port());
-  setenv("ORDAVIN_E2E_API_BASE_URL", run.server->base_url().c_str(), 1);
-  run.artifacts = choose_artifacts_folder();
-  run.driver = std::make_unique<WebDriver>();
+  suite.artifacts = choose_artifacts_folder();
 }
 
 void E2eEnvironment::TearDown() {
-  State& run = state();
-  run.driver.reset();
-  run.server.reset();
-  // The wrapper of the last run writes its exit status after the driver has ended the program.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  fs::remove_all(run.root);
-  if (fs::exists(run.artifacts))
-    std::cout << "Screenshots of this run: " << run.artifacts.string() << "\n";
+  State& suite = state();
+  suite.run.reset();
+  if (fs::exists(suite.artifacts))
+    std::cout << "Screenshots of this run: " << suite.artifacts.string() << "\n";
 }
 
 const fs::path& E2eEnvironment::root() {
-  return state().root;
+  return required(state().run).root();
 }
 
 const fs::path& E2eEnvironment::artifacts() {
@@ -83,16 +72,16 @@ const fs::path& E2eEnvironment::artifacts() {
 }
 
 const WebDriver& E2eEnvironment::driver() {
-  return required(state().driver);
+  return required(state().run).driver();
 }
 
 testing::ReferenceServer& E2eEnvironment::server() {
-  return required(state().server);
+  return required(state().run).server();
 }
 
 void E2eEnvironment::set_dialog_script(Json script) {
   script["record"] = (root() / "dialogs.jsonl").string();
-  std::ofstream(root() / "dialogs.json") << script.dump();
+  std::ofstream(required(state().run).dialog_script()) << script.dump();
 }
 
 std::vector<Json> E2eEnvironment::dialog_requests() {
@@ -111,6 +100,40 @@ ProgramRun::ProgramRun()
 
 void ProgramRun::shoot(const std::string& name) const {
   page.screenshot(E2eEnvironment::artifacts(), name);
+}
+
+void ProgramRun::shoot_sizes(const std::string& name) const {
+  const std::string theme = page.js("return document.documentElement.dataset.theme");
+  for (const auto& [width, height] : {std::pair{1100, 700}, std::pair{1920, 1080}}) {
+    page.resize(width, height);
+    shoot(name + "-" + std::to_string(width) + "-" + theme);
+  }
+}
+
+void ProgramRun::shoot_sizes_and_themes(const std::string& name) const {
+  for (int turn = 0; turn < 2; ++turn) {
+    shoot_sizes(name);
+    toggle_theme();
+  }
+}
+
+void ProgramRun::toggle_theme() const {
+  const std::string theme = page.js("return document.documentElement.dataset.theme");
+  page.click(page.find(".main-header .theme-toggle"));
+  if (!page.wait_until("document.documentElement.dataset.theme !== " + Json(theme).dump())) {
+    throw std::runtime_error("the theme did not change from " + theme);
+  }
+}
+
+std::string libreoffice_text(const fs::path& document, const std::string& convert_to,
+                             const std::string& extension) {
+  const fs::path out = E2eEnvironment::root() / "converted";
+  const std::string command = "timeout 300 soffice -env:UserInstallation=file://" +
+                              (E2eEnvironment::root() / "office-profile").string() +
+                              " --headless --convert-to '" + convert_to + "' --outdir '" +
+                              out.string() + "' '" + document.string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("LibreOffice failed");
+  return testing::read_file(out / (document.stem().string() + "." + extension));
 }
 
 void E2eTest::SetUp() {

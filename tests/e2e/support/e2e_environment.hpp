@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "e2e/support/program_page.hpp"
+#include "e2e/support/run_environment.hpp"
 #include "e2e/support/webdriver_client.hpp"
 #include "support/reference_server.hpp"
 
 namespace ordavin::e2e {
 
-// For the whole run of a suite: a fresh run folder for the program's local storage, caches and
-// exit status; the reference server with the demo seed on a free port kept across its restarts
-// (not started: E2eTest starts it), whose address the program takes; one WebKitWebDriver; the
-// folder for screenshots ($ORDAVIN_ARTIFACTS or /tmp/ordavin-artifacts/<date-time>), printed at
-// the end; and the dialog script that answers the program's file dialogs and launcher.
+// For the whole run of a suite: a RunEnvironment (the run folder, the reference server, which
+// E2eTest starts, and one WebKitWebDriver); the folder for screenshots ($ORDAVIN_ARTIFACTS or
+// /tmp/ordavin-artifacts/<date-time>), printed at the end; and the dialog script that answers
+// the program's file dialogs and launcher, recording what they were asked.
 class E2eEnvironment : public ::testing::Environment {
  public:
   void SetUp() override;
@@ -49,10 +49,22 @@ struct ProgramRun {
 
   // Saves a screenshot as `<artifacts>/<name>.png`; name it after the suite and the state shown.
   void shoot(const std::string& name) const;
+  // Screenshots at the two window sizes the program supports (1100 x 700 and full HD) in the
+  // current theme, as `<name>-<width>-<theme>`; the window is left at full HD.
+  void shoot_sizes(const std::string& name) const;
+  // The same in both themes; the theme is left as it was.
+  void shoot_sizes_and_themes(const std::string& name) const;
+  // Switches the theme with the main header's toggle and waits until the page has the other one.
+  void toggle_theme() const;
 
   Session session;
   ProgramPage page;
 };
+
+// The text LibreOffice makes of a document, converted headless in a profile of its own by the
+// filter `convert_to` (e.g. "txt:Text (encoded):UTF8") into a file ending in `extension`.
+std::string libreoffice_text(const std::filesystem::path& document, const std::string& convert_to,
+                             const std::string& extension);
 
 // A test that needs the server answering: starts it (again) before the test.
 class E2eTest : public ::testing::Test {

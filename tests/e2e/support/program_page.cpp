@@ -10,11 +10,6 @@ namespace {
 // The W3C key under which an element reference travels.
 constexpr const char* element_key = "element-6066-11e4-a52e-4f735466cecf";
 
-Json must(std::expected<Json, std::string> answer, const std::string& what) {
-  if (!answer) throw std::runtime_error(what + ": " + answer.error());
-  return *std::move(answer);
-}
-
 // An XPath string literal for any text (XPath 1.0 has no escapes: concat() joins the pieces).
 std::string xpath_literal(const std::string& text) {
   if (text.find('\'') == std::string::npos) return "'" + text + "'";

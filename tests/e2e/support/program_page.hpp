@@ -57,8 +57,9 @@ class ProgramPage {
   const Session& m_session;
 };
 
-// Enter, as WebDriver sends it.
+// Enter and Backspace, as WebDriver sends them.
 inline constexpr const char* enter_key = "\xee\x80\x87";
+inline constexpr const char* backspace_key = "\xee\x80\x83";
 
 // Decodes standard base64 (the screenshot encoding).
 std::string decode_base64(const std::string& text);

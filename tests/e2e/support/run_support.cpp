@@ -57,6 +57,34 @@ std::expected<Json, std::string> invoke_command(const Session& session, const st
   return session.execute_async(invoke_script, Json::array({command, args}));
 }
 
+Json api(const Session& session, const std::string& method, const std::string& path,
+         const Json& body) {
+  const auto answer = invoke_command(session, "api_request",
+                                     {{"method", method},
+                                      {"path", path},
+                                      {"body", body.is_null() ? Json() : Json(body.dump())},
+                                      {"idempotencyKey", nullptr}});
+  if (!answer || !answer->contains("value")) {
+    throw std::runtime_error("api_request failed: " + (answer ? answer->dump() : answer.error()));
+  }
+  const Json& reply = (*answer)["value"];
+  if (!reply.at("ok").get<bool>()) throw std::runtime_error("server refused: " + reply.dump());
+  const auto text = reply.at("body").get<std::string>();
+  return text.empty() ? Json() : Json::parse(text);
+}
+
+ServerSignIn::ServerSignIn(const Session& session, const testing::DemoUser& user)
+    : m_session(session) {
+  const Json login =
+      api(session, "POST", "auth/login", {{"email", user.email}, {"password", user.password}});
+  must(invoke_command(session, "set_api_token", {{"token", login.at("access_token")}}),
+       "setting the token");
+}
+
+ServerSignIn::~ServerSignIn() {
+  (void)invoke_command(m_session, "set_api_token", {{"token", nullptr}});
+}
+
 int wait_for_exit_status(const fs::path& status_file) {
   if (!eventually([&] { return fs::exists(status_file) && fs::file_size(status_file) > 0; })) {
     return -1;

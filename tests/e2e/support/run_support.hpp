@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e/support/webdriver_client.hpp"
+#include "support/demo_users.hpp"
 
 namespace ordavin::e2e {
 
@@ -29,6 +30,25 @@ bool page_loaded(const Session& session);
 // when it fails; the WebDriver call's own failure is the unexpected value.
 std::expected<Json, std::string> invoke_command(const Session& session, const std::string& command,
                                                 const Json& args);
+
+// One call to the accounting server through the program's bridge, as whoever the host is signed
+// in as; the parsed body of a successful answer (null when empty). Throws with the answer when
+// the call fails or the server refuses it.
+Json api(const Session& session, const std::string& method, const std::string& path,
+         const Json& body = nullptr);
+
+// Signs the host in on the accounting server as a user for its lifetime, through the bridge and
+// not the interface (which stays on its screen), as a test's set-up does; signs it out after.
+class ServerSignIn {
+ public:
+  ServerSignIn(const Session& session, const testing::DemoUser& user);
+  ServerSignIn(const ServerSignIn&) = delete;
+  ServerSignIn& operator=(const ServerSignIn&) = delete;
+  ~ServerSignIn();
+
+ private:
+  const Session& m_session;
+};
 
 // The exit status that the recording wrapper wrote to `status_file`, once it is there; -1 when
 // the program never ended.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace ordavin::e2e {
 namespace {
@@ -103,6 +104,11 @@ std::expected<Json, std::string> Session::execute(const std::string& script,
 std::expected<Json, std::string> Session::execute_async(const std::string& script,
                                                         const Json& arguments) const {
   return call("POST", "/execute/async", {{"script", script}, {"args", arguments}});
+}
+
+Json must(std::expected<Json, std::string> answer, const std::string& what) {
+  if (!answer) throw std::runtime_error(what + ": " + answer.error());
+  return *std::move(answer);
 }
 
 }  // namespace ordavin::e2e

@@ -52,4 +52,7 @@ class Session {
   std::string m_id;
 };
 
+// The value of a WebDriver answer; throws with `what` and the driver's message when it failed.
+Json must(std::expected<Json, std::string> answer, const std::string& what);
+
 }  // namespace ordavin::e2e
