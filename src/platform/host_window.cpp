@@ -9,6 +9,7 @@
 #include "app_context.hpp"
 #include "log.hpp"
 #include "navigation.hpp"
+#include "text/utf8.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -33,14 +34,29 @@ class PendingReply {
       webkit_script_message_reply_return_error_message(m_reply, result.error().c_str());
       return;
     }
-    // Texts that are not valid UTF-8 cannot reach the page as they are; they arrive with
-    // U+FFFD in place of the broken bytes.
-    const std::string json = result->dump(-1, ' ', false, Json::error_handler_t::replace);
-    const GObjectPtr<JSCValue> value(jsc_value_new_from_json(m_context, json.c_str()));
+    const GObjectPtr<JSCValue> value(to_page_value(*result));
     webkit_script_message_reply_return_value(m_reply, value.get());
   }
 
  private:
+  // A text is handed over as it is: escaping a catalog of megabytes as JSON and parsing it
+  // back into a value took longer than the rest of the reply. Texts that are not valid UTF-8
+  // cannot reach the page as they are; through JSON they arrive with U+FFFD in place of the
+  // broken bytes.
+  [[nodiscard]] JSCValue* to_page_value(const Json& result) const {
+    if (result.is_string()) {
+      const auto& text = result.get_ref<const std::string&>();
+      if (is_valid_utf8(text)) {
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(m_context, bytes);
+        g_bytes_unref(bytes);
+        return value;
+      }
+    }
+    const std::string json = result.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return jsc_value_new_from_json(m_context, json.c_str());
+  }
+
   WebKitScriptMessageReply* m_reply;
   JSCContext* m_context;
 };

@@ -1,8 +1,8 @@
 /**
  * Catalog speed on the shipped full catalog: the time from the file's text to the held, sorted
- * lists; the time and memory that the search indexes take; and the time of each search as the
- * user types, against the plain literal rule that lower-cases every field on every query.
- * Prints figures; asserts nothing.
+ * lists against JSON.parse of the same text; the time and memory that the held lists and their
+ * search indexes take; and the time of each search as the user types, against the plain literal
+ * rule that lower-cases every field on every query. Prints figures; asserts nothing.
  */
 import { readFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
@@ -11,7 +11,7 @@ import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
 import { gunzipSync } from "node:zlib";
 import { availableParallelism, loadavg } from "node:os";
-import { CatalogModel } from "../src/catalog/catalogModel";
+import { buildCatalog } from "../src/catalog/catalogModel";
 import {
   prepareCatalogSearch,
   prepareRegistrableSearch,
@@ -126,43 +126,63 @@ function timeSearch(search: (query: string) => unknown, queries: string[]): Samp
   return samples;
 }
 
-async function loadHeld() {
-  const model = new CatalogModel({
-    readFile: async () => text,
-    fetchWasteTypes: async () => [],
-    fallbackTimeoutMs: 30000,
-  });
-  const full = await model.loadCatalog();
-  const registrable = (await model.loadRegistrableCatalog()).items as FkkoEntry[];
-  return { full, registrable };
+/** The held lists and their search indexes, as the catalog model builds them. */
+function buildSearchable() {
+  const catalog = buildCatalog(text);
+  prepareCatalogSearch(catalog.full);
+  prepareRegistrableSearch(catalog.registrable);
+  return catalog;
+}
+
+/** The heap that what `build` returns keeps, after collecting everything else. */
+function heldBytes(build: () => unknown): number {
+  collectGarbage();
+  const before = process.memoryUsage().heapUsed;
+  kept.push(build());
+  collectGarbage();
+  return process.memoryUsage().heapUsed - before;
 }
 
 async function main() {
   console.log(`Catalog text: ${(text.length / 1e6).toFixed(1)} M characters`);
 
-  const loads: number[] = [];
+  const lists: number[] = [];
+  const indexes: number[] = [];
   const parses: number[] = [];
-  let held = await loadHeld();
-  for (let run = 0; run < 5; run += 1) {
+  let held = buildCatalog(text);
+  // Interleaved, so that a change in the machine's load affects each alike.
+  for (let run = 0; run < 7; run += 1) {
     parses.push(time(() => JSON.parse(text)).wall);
-    const started = performance.now();
-    held = await loadHeld();
-    loads.push(performance.now() - started);
+    lists.push(
+      time(() => {
+        held = buildCatalog(text);
+      }).wall,
+    );
+    indexes.push(
+      time(() => {
+        prepareCatalogSearch(held.full);
+        prepareRegistrableSearch(held.registrable);
+      }).wall,
+    );
   }
-  const { full, registrable } = held;
-  const load = figures(loads);
-  const parse = figures(parses);
+  const { full } = held;
+  const registrable = held.registrable as FkkoEntry[];
+  const listsMs = figures(lists).p50;
+  const parseMs = figures(parses).p50;
+  const indexMs = figures(indexes).p50;
   console.log(
-    `Text to held lists (${full.length} entries, ${registrable.length} registrable, search prepared): ` +
-      `median ${ms(load.p50)}; JSON.parse alone ${ms(parse.p50)} (${(load.p50 / parse.p50).toFixed(2)}x of it)`,
+    `catalog hand-off in Node (${full.length} entries, ${registrable.length} registrable, medians): ` +
+      `text to held lists ${listsMs.toFixed(0)} ms, JSON.parse ${parseMs.toFixed(0)} ms, ` +
+      `ratio ${(listsMs / parseMs).toFixed(2)}; with the search indexes ${(listsMs + indexMs).toFixed(0)} ms, ` +
+      `ratio ${((listsMs + indexMs) / parseMs).toFixed(2)}`,
   );
 
   // Fresh copies of the lists, so that every run builds the indexes anew.
-  const lists: [string, readonly FkkoEntry[], (list: readonly FkkoEntry[]) => void][] = [
+  const copies: [string, readonly FkkoEntry[], (list: readonly FkkoEntry[]) => void][] = [
     [`catalog (${full.length} entries)`, full, prepareCatalogSearch],
     [`registrable (${registrable.length} entries)`, registrable, prepareRegistrableSearch],
   ];
-  for (const [label, list, prepare] of lists) {
+  for (const [label, list, prepare] of copies) {
     const builds: Samples = { wall: [], cpu: [] };
     for (let run = 0; run < 7; run += 1) {
       const copy = [...list];
@@ -176,22 +196,12 @@ async function main() {
     );
   }
 
-  collectGarbage();
-  const bare = process.memoryUsage().heapUsed;
-  const fullCopy = [...full];
-  const registrableCopy = [...registrable];
-  prepareCatalogSearch(fullCopy);
-  prepareRegistrableSearch(registrableCopy);
-  collectGarbage();
-  const indexed = process.memoryUsage().heapUsed;
-  collectGarbage();
-  const beforeCatalog = process.memoryUsage().heapUsed;
-  kept.push(fullCopy, registrableCopy, await loadHeld());
-  collectGarbage();
-  const withCatalog = process.memoryUsage().heapUsed;
+  const parsedBytes = heldBytes(() => JSON.parse(text));
+  const listBytes = heldBytes(() => buildCatalog(text));
+  const searchableBytes = heldBytes(buildSearchable);
   console.log(
-    `Held-catalog memory: the search indexes add ${mb(indexed - bare)} of heap; ` +
-      `a whole held catalog with its indexes takes ${mb(withCatalog - beforeCatalog)}`,
+    `Held-catalog memory: JSON.parse's records ${mb(parsedBytes)}; the held lists ${mb(listBytes)}; ` +
+      `with their search indexes ${mb(searchableBytes)} of heap`,
   );
 
   const busy = loadavg()[0].toFixed(1);

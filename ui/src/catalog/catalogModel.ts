@@ -74,6 +74,30 @@ const HOST_SOURCES: CatalogSources = {
   fallbackTimeoutMs: FALLBACK_TIMEOUT_MS,
 };
 
+/** Marks of the catalog's hand-off in the page's performance timeline, for the benchmarks. */
+export const CATALOG_MARKS = {
+  requested: "ordavin:catalog-requested",
+  received: "ordavin:catalog-received",
+  parsed: "ordavin:catalog-parsed",
+  held: "ordavin:catalog-held",
+  indexing: "ordavin:catalog-indexing",
+  searchable: "ordavin:catalog-searchable",
+} as const;
+
+/**
+ * Builds the held lists' search indexes in a task of their own once the lists are handed over,
+ * well before anyone can type a query: the lists serve at once, and a search that comes first
+ * builds the index it needs itself.
+ */
+function prepareSearchSoon(catalog: HeldCatalog): void {
+  setTimeout(() => {
+    performance.mark(CATALOG_MARKS.indexing);
+    prepareCatalogSearch(catalog.full);
+    prepareRegistrableSearch(catalog.registrable);
+    performance.mark(CATALOG_MARKS.searchable);
+  }, 0);
+}
+
 /** The FKKO catalog held for the whole run of the program. */
 export class CatalogModel {
   private held: HeldCatalog | null = null;
@@ -87,10 +111,15 @@ export class CatalogModel {
 
   private async loadHeld(): Promise<HeldCatalog> {
     if (this.held) return this.held;
-    const catalog = buildCatalog(await this.sources.readFile());
-    prepareCatalogSearch(catalog.full);
-    prepareRegistrableSearch(catalog.registrable);
+    performance.mark(CATALOG_MARKS.requested);
+    const text = await this.sources.readFile();
+    performance.mark(CATALOG_MARKS.received);
+    const records: unknown = typeof text === "string" ? JSON.parse(text) : text;
+    performance.mark(CATALOG_MARKS.parsed);
+    const catalog = buildCatalog(records);
     this.held = catalog;
+    performance.mark(CATALOG_MARKS.held);
+    prepareSearchSoon(catalog);
     return catalog;
   }
 

@@ -7,8 +7,39 @@ export interface Orderable {
 
 const russian = new Intl.Collator("ru", { sensitivity: "base" });
 
+const isDigit = (code: number) => code >= 0x30 && code <= 0x39;
+
+/** Compares the decimal digits of two texts, every other character skipped. */
+function compareDigits(a: string, b: string): number {
+  let i = 0;
+  let j = 0;
+  for (;;) {
+    while (i < a.length && !isDigit(a.charCodeAt(i))) i += 1;
+    while (j < b.length && !isDigit(b.charCodeAt(j))) j += 1;
+    if (i === a.length || j === b.length)
+      return (i === a.length ? 0 : 1) - (j === b.length ? 0 : 1);
+    const difference = a.charCodeAt(i) - b.charCodeAt(j);
+    if (difference !== 0) return difference;
+    i += 1;
+    j += 1;
+  }
+}
+
+/** Whether the list already stands in catalog order, as the catalog file does. */
+function inCatalogOrder(list: readonly Orderable[]): boolean {
+  for (let i = 1; i < list.length; i += 1) {
+    const before = list[i - 1];
+    const after = list[i];
+    const digits = compareDigits(before.fkko_code ?? "", after.fkko_code ?? "");
+    if (digits > 0) return false;
+    if (digits === 0 && russian.compare(before.name ?? "", after.name ?? "") > 0) return false;
+  }
+  return true;
+}
+
 /** Catalog order: the code's digits, then the name under Russian collation; stable. */
 export function sortCatalog<T extends Orderable>(list: readonly T[]): T[] {
+  if (inCatalogOrder(list)) return [...list];
   const keyed = list.map((entry, index) => ({
     entry,
     index,

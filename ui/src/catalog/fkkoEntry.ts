@@ -43,20 +43,82 @@ const FILE_FIELDS = [
   "economic_note",
 ] as const;
 
-/** Numbers the file's records in file order and copies their fields as they are. */
-export function numberRecords(records: readonly unknown[]): FkkoEntry[] {
-  return records.map((record, index) => {
-    const source = (record !== null && typeof record === "object" ? record : {}) as Record<
-      string,
-      unknown
-    >;
-    const entry: Record<string, unknown> = { id: index + 1 };
-    for (const field of FILE_FIELDS) {
-      if (field in source) entry[field] = source[field];
+/**
+ * Hands out one string for every equal text, so that a text repeated in thousands of records is
+ * held once instead of once per record. Neighbouring records mostly repeat the previous text,
+ * which is recognised before the table is consulted.
+ */
+class TextPool {
+  private readonly held = new Map<string, string>();
+  private readonly previous: unknown[] = [];
+
+  share(slot: number, value: unknown): unknown {
+    if (typeof value !== "string") return value;
+    const last = this.previous[slot];
+    if (value === last) return last;
+    let text = this.held.get(value);
+    if (text === undefined) {
+      text = value;
+      this.held.set(value, value);
     }
-    entry.hazard_class = source.hazard_class ?? null;
-    return entry as unknown as FkkoEntry;
+    this.previous[slot] = text;
+    return text;
+  }
+}
+
+type FileRecord = Record<string, unknown>;
+
+/** A record of the full file: every field present, so the entry is built in one go. */
+function isCompleteRecord(source: FileRecord): boolean {
+  for (const field of FILE_FIELDS) {
+    if (source[field] === undefined) return false;
+  }
+  return true;
+}
+
+function completeEntry(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
+  return {
+    id,
+    code: source.code as string,
+    name: source.name as string,
+    fkko_code: source.fkko_code as string,
+    hazard_class: source.hazard_class as number | null,
+    production: pool.share(0, source.production) as string,
+    process: pool.share(1, source.process) as string,
+    aggregate_state: pool.share(2, source.aggregate_state) as string,
+    criterion: pool.share(3, source.criterion) as string,
+    document_basis: pool.share(4, source.document_basis) as string,
+    recycling_technology: pool.share(5, source.recycling_technology) as string,
+    economic_note: pool.share(6, source.economic_note) as string,
+  };
+}
+
+/** Any other record: the fields it has, a missing hazard class as null. */
+function partialEntry(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
+  const entry: Record<string, unknown> = { id };
+  FILE_FIELDS.forEach((field, f) => {
+    // The descriptive fields (from the fifth on) repeat their texts.
+    if (field in source) entry[field] = f < 4 ? source[field] : pool.share(f - 4, source[field]);
   });
+  entry.hazard_class = source.hazard_class ?? null;
+  return entry as unknown as FkkoEntry;
+}
+
+/**
+ * Numbers the file's records in file order and copies their fields as they are; equal
+ * descriptive texts end up as one string.
+ */
+export function numberRecords(records: readonly unknown[]): FkkoEntry[] {
+  const pool = new TextPool();
+  const entries = new Array<FkkoEntry>(records.length);
+  for (let index = 0; index < records.length; index += 1) {
+    const record = records[index];
+    const source = (record !== null && typeof record === "object" ? record : {}) as FileRecord;
+    entries[index] = isCompleteRecord(source)
+      ? completeEntry(index + 1, source, pool)
+      : partialEntry(index + 1, source, pool);
+  }
+  return entries;
 }
 
 export function isHazardClass(value: unknown): boolean {
