@@ -163,11 +163,13 @@ int main(int argc, char** argv) {
         }
       }
       if (status != 0) break;
-      for (auto [result, field, values] :
-           {std::tuple{&*handoff, "reply", &figures.reply}, {&*handoff, "parse", &figures.handoff_parse},
-            {&*handoff, "lists", &figures.lists},
-            {&*handoff, "indexes", &figures.indexes}, {&*baseline, "load", &figures.load},
-            {&*baseline, "parse", &figures.parse}, {&*baseline, "echo", &figures.echo}}) {
+      for (auto [result, field, values] : {std::tuple{&*handoff, "reply", &figures.reply},
+                                           {&*handoff, "parse", &figures.handoff_parse},
+                                           {&*handoff, "lists", &figures.lists},
+                                           {&*handoff, "indexes", &figures.indexes},
+                                           {&*baseline, "load", &figures.load},
+                                           {&*baseline, "parse", &figures.parse},
+                                           {&*baseline, "echo", &figures.echo}}) {
         values->push_back((*result)[field].get<double>());
       }
       last = *baseline;
