@@ -3,8 +3,15 @@
 # and runs every benchmark, which print figures and assert nothing. The program's benchmarks run
 # under a full-HD Xvfb screen. To add one: register it with ordavin_add_benchmark (it is then
 # built by the target ordavin_benchmarks) and append a `run` line below.
+#
+# `scripts/bench.sh program` runs only the program's figures against the bare web view (memory,
+# catalog hand-off, start-up, bridge) with their summary: scripts/bench_program.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ "${1:-}" == program ]]; then
+  scripts/deps.sh >/dev/null
+  exec scripts/bench_program.sh
+fi
 scripts/deps.sh >/dev/null
 
 build=build/bench
@@ -31,7 +38,10 @@ run "Catalog load (file services)" "$build/bench/file_services/ordavin_catalog_l
 run "Catalog through the bridge" "${xvfb[@]}" "$build/bench/file_services/ordavin_catalog_bridge_bench"
 run "Start-up: host against a bare web view" "${xvfb[@]}" "$build/bench/host/ordavin_startup_bench" \
   "$build/src/ordavin" "$build/bench/host/ordavin_bare_webview" 7
-run "Bridge round trips" "${xvfb[@]}" "$build/bench/host/ordavin_bridge_bench" "$build/src/ordavin"
+run "Bridge round trips: host against a bare web view" "${xvfb[@]}" \
+  "$build/bench/host/ordavin_bridge_bench" "$build/src/ordavin" "$build/bench/host/ordavin_bare_webview"
+run "Memory after signing in and opening both catalog tabs: host against a bare web view" \
+  "${xvfb[@]}" "$build/bench/host/ordavin_memory_bench" "$build/bench/host/ordavin_bare_webview" 3
 run "Shell: launch and catalog keystrokes" "${xvfb[@]}" "$build/bench/e2e/ordavin_shell_bench"
 run "Batch register: open and header search, 50 and 5,000 batches" "${xvfb[@]}" "$build/bench/e2e/ordavin_batches_bench"
 run "Classification log: 1,000 decided batches, first and cached second opening" "${xvfb[@]}" "$build/bench/e2e/ordavin_control_bench"

@@ -10,8 +10,6 @@
 // server, once per form in a fresh program run: the time to the built file, to the saved file and
 // to the result line, the file's size, the peak memory of the program and of its web process, and
 // the longest gap of a 10 ms timer in the page (how long the window stayed unresponsive).
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +27,7 @@
 #include "e2e/support/run_environment.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
+#include "support/process_memory.hpp"
 
 namespace ordavin::e2e {
 namespace {
@@ -101,42 +100,6 @@ void leave(const Session& session) {
   std::this_thread::sleep_for(1s);
 }
 
-// The processes this benchmark started, directly or not, by the name the kernel keeps (its first
-// 15 characters), with their peak resident memory in MB.
-std::map<std::string, double> peak_memory_mb() {
-  std::map<int, int> parent;
-  std::map<int, std::string> name;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename();
-    if (!std::ranges::all_of(pid, ::isdigit)) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    const auto open = line.find('(');
-    if (close == std::string::npos || open == std::string::npos) continue;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%*c %d", &ppid) != 1) continue;
-    parent[std::stoi(pid)] = ppid;
-    name[std::stoi(pid)] = line.substr(open + 1, close - open - 1);
-  }
-  std::map<std::string, double> peaks;
-  const int self = getpid();
-  for (const auto& [pid, comm] : name) {
-    int ancestor = parent[pid];
-    while (ancestor > 1 && ancestor != self)
-      ancestor = parent.contains(ancestor) ? parent[ancestor] : 0;
-    if (ancestor != self) continue;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (!line.starts_with("VmHWM:")) continue;
-      const double mb = std::stod(line.substr(6)) / 1024.0;
-      peaks[comm] = std::max(peaks[comm], mb);
-    }
-  }
-  return peaks;
-}
-
 double peak_of(const std::map<std::string, double>& peaks, const std::string& comm) {
   const auto found = peaks.find(comm);
   return found == peaks.end() ? 0.0 : found->second;
@@ -181,7 +144,7 @@ void measure_transport(const WebDriver& driver, const fs::path& root, const fs::
     const Json answer =
         must(session.execute_async(send_bytes, Json::array({trip.megabytes, trip.form})),
              "sending bytes");
-    const auto peaks = peak_memory_mb();
+    const auto peaks = bench::peak_memory_mb();
     leave(session);
     if (answer.contains("error")) {
       std::printf("  %3d MB as a %-6s failed: %s\n", trip.megabytes, trip.form,
@@ -223,7 +186,7 @@ void measure_exports(const WebDriver& driver, const fs::path& root, const fs::pa
     }
     const Json marks =
         must(session.execute_async(export_register, Json::array({format})), "exporting");
-    const auto peaks = peak_memory_mb();
+    const auto peaks = bench::peak_memory_mb();
     leave(session);
     const auto mark = [&](const char* key) {
       return marks.contains(key) ? marks[key].get<double>() : -1.0;

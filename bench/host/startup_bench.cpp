@@ -65,5 +65,9 @@ int main(int argc, char** argv) {
   std::printf("  host:           %8.1f ms\n", host_ms);
   std::printf("  bare web view:  %8.1f ms\n", bare_ms);
   std::printf("  ratio host/bare: %7.2f\n", host_ms / bare_ms);
+  std::printf(
+      "start-up: to first script, host %.1f ms, bare web view %.1f ms (medians of %d "
+      "alternating runs); host/bare %.2f\n",
+      host_ms, bare_ms, runs, host_ms / bare_ms);
   return 0;
 }

@@ -13,6 +13,10 @@ void register_e2e_commands(CommandTable& table) {
       "e2e_text", RunsOn::task,
       [](std::uint64_t length) -> CommandResult { return Json(std::string(length, 'x')); },
       IdArg{"length"});
+  // The host's monotonic clock when the call arrived, in microseconds: consecutive calls of a
+  // sequential loop time one round trip each on a fine clock.
+  table.add("e2e_clock", RunsOn::main_thread,
+            []() -> CommandResult { return Json(g_get_monotonic_time()); });
 }
 
 void install_first_script_exit(HostWindow& window) {

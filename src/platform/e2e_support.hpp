@@ -7,7 +7,8 @@
 namespace ordavin::gtk::e2e {
 
 // Commands the end-to-end tests and benchmarks drive the bridge with: `e2e_echo` (main thread,
-// returns its `text`) and `e2e_text` (task, returns a text of `length` bytes).
+// returns its `text`), `e2e_text` (task, returns a text of `length` bytes) and `e2e_clock` (main
+// thread, returns the host's monotonic clock in microseconds).
 void register_e2e_commands(CommandTable& table);
 
 // With ORDAVIN_E2E_EXIT_ON_FIRST_SCRIPT set, the process prints "first-script {µs}" (the
