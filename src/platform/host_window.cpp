@@ -14,6 +14,16 @@
 namespace ordavin::gtk {
 namespace {
 
+// Replies from this size on are built in a script context of their own (see PendingReply).
+constexpr std::size_t large_reply_bytes = std::size_t{1} << 20;
+
+// A reply's value, with the script context of its own that a large reply is built in; the
+// context is declared first, so that it goes after the value.
+struct PageValue {
+  GObjectPtr<JSCContext> own_context;
+  GObjectPtr<JSCValue> value;
+};
+
 // Holds a pending reply until the command answers, always on the main thread.
 class PendingReply {
  public:
@@ -34,8 +44,8 @@ class PendingReply {
       webkit_script_message_reply_return_error_message(m_reply, result.error().c_str());
       return;
     }
-    const GObjectPtr<JSCValue> value(to_page_value(*result));
-    webkit_script_message_reply_return_value(m_reply, value.get());
+    const PageValue page = to_page_value(*result);
+    webkit_script_message_reply_return_value(m_reply, page.value.get());
   }
 
  private:
@@ -43,18 +53,34 @@ class PendingReply {
   // back into a value took longer than the rest of the reply. Texts that are not valid UTF-8
   // cannot reach the page as they are; through JSON they arrive with U+FFFD in place of the
   // broken bytes.
-  [[nodiscard]] JSCValue* to_page_value(const Json& result) const {
+  //
+  // A reply of a megabyte or more (the catalog) is built in a script context of its own, dropped
+  // with everything in it once the reply is on its way. In the context the messages share, the
+  // value would hold its memory until that context's next collection, which this process rarely
+  // starts: the catalog's text stayed in memory as UTF-16 for up to a minute.
+  [[nodiscard]] PageValue to_page_value(const Json& result) const {
     if (result.is_string()) {
       const auto& text = result.get_ref<const std::string&>();
       if (is_valid_utf8(text)) {
+        PageValue page{.own_context = own_context_for(text.size()), .value = nullptr};
         GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(m_context, bytes);
+        page.value.reset(jsc_value_new_string_from_bytes(context_of(page), bytes));
         g_bytes_unref(bytes);
-        return value;
+        return page;
       }
     }
     const std::string json = result.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return jsc_value_new_from_json(m_context, json.c_str());
+    PageValue page{.own_context = own_context_for(json.size()), .value = nullptr};
+    page.value.reset(jsc_value_new_from_json(context_of(page), json.c_str()));
+    return page;
+  }
+
+  static GObjectPtr<JSCContext> own_context_for(std::size_t reply_bytes) {
+    return GObjectPtr<JSCContext>(reply_bytes >= large_reply_bytes ? jsc_context_new() : nullptr);
+  }
+
+  [[nodiscard]] JSCContext* context_of(const PageValue& page) const {
+    return page.own_context ? page.own_context.get() : m_context;
   }
 
   WebKitScriptMessageReply* m_reply;
