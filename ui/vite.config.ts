@@ -2,8 +2,8 @@ import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
-// The PDF library's optional helpers, which the report writer never uses (it renders with
-// html2canvas-pro itself); each would otherwise become a chunk of its own in the build.
+// The PDF library's optional helpers, which the report writer never uses (it paints its pages on
+// a canvas itself); each would otherwise become a chunk of its own in the build.
 const unusedPdfExtras = /^(html2canvas|dompurify|canvg)$/u;
 
 export default defineConfig({
@@ -18,6 +18,8 @@ export default defineConfig({
       },
     ],
   },
+  // The PDF writer's worker is a module: it loads the PDF library as chunks of its own.
+  worker: { format: "es" },
   server: { port: 1430, strictPort: true },
   build: { outDir: "dist", emptyOutDir: true, target: "es2022" },
   test: {

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { pdfFragmentHtml } from "./pdf/pdfFragment";
 import { wordReportBytes, wordReportText } from "./wordReport";
 
 const HEAD =
@@ -36,29 +35,5 @@ describe("the Word form", () => {
     expect([...bytes.slice(0, 3)]).toEqual([0x3c, 0x21, 0x44]);
     expect(new TextDecoder().decode(bytes)).toContain("<th>Ё</th>");
     expect(bytes[bytes.length - 1]).toBe(">".charCodeAt(0));
-  });
-});
-
-describe("the PDF fragment", () => {
-  it("carries the heading, escaped headers and values, and no rows for an empty table", () => {
-    const html = pdfFragmentHtml({ headers: ["<Код>"], rows: [["a &lt; b"]] }, { heading: true });
-    expect(html).toContain(">Отчёт Ordavin</h2>");
-    expect(html).toContain(">&lt;Код&gt;</th>");
-    expect(html).toContain(">a &amp;lt; b</td>");
-    const empty = pdfFragmentHtml({ headers: ["Код"], rows: [] }, { heading: false });
-    expect(empty).not.toContain("<h2");
-    expect(empty).toContain("<tbody></tbody>");
-  });
-
-  it("parses back to the original texts, so the rendered page shows them unchanged", () => {
-    const host = document.createElement("div");
-    host.innerHTML = pdfFragmentHtml(
-      { headers: ["A & B"], rows: [["<script>x</script> &amp;"]] },
-      { heading: true, columnWidths: [120] },
-    );
-    expect(host.querySelector("th")?.textContent).toBe("A & B");
-    expect(host.querySelector("td")?.textContent).toBe("<script>x</script> &amp;");
-    expect(host.querySelector("script")).toBeNull();
-    expect(host.querySelector("col")?.getAttribute("style")).toBe("width: 120px;");
   });
 });

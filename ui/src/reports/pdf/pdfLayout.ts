@@ -10,16 +10,26 @@ export const PDF_PAGE = {
   printableHeightMm: 190,
 } as const;
 
+/** The heading above the table on the first page, whatever the report's title. */
+export const PDF_HEADING = "Отчёт Ordavin";
+
 /** Twice the display resolution, as JPEG of quality 0.95. */
 export const PDF_RASTER = { scale: 2, jpegQuality: 0.95 } as const;
 
 /** CSS pixels per millimetre (96 px to the inch). */
 export const PX_PER_MM = 96 / 25.4;
 
-/** Room left for rounding between the measured and the rendered heights of a page, in px. */
-export const PAGE_SLACK_PX = 2;
+/** The printable width in CSS px: the width the table is laid out at. */
+export const PRINTABLE_WIDTH_PX = PDF_PAGE.printableWidthMm * PX_PER_MM;
 
-export const PRINTABLE_HEIGHT_PX = PDF_PAGE.printableHeightMm * PX_PER_MM;
+/** One page's picture in device pixels: the printable area at the raster scale, whole pixels. */
+export const PAGE_IMAGE = {
+  width: Math.round(PRINTABLE_WIDTH_PX * PDF_RASTER.scale),
+  height: Math.floor(PDF_PAGE.printableHeightMm * PX_PER_MM * PDF_RASTER.scale),
+} as const;
+
+/** The height a page's content may take, in CSS px, so that its picture fits one page. */
+export const PRINTABLE_HEIGHT_PX = PAGE_IMAGE.height / PDF_RASTER.scale;
 
 export interface RowRange {
   start: number;
