@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { SPREADSHEET_SHEET_NAME, spreadsheetReportBytes } from "./spreadsheetReport";
+import { SPREADSHEET_SHEET_NAME, spreadsheetBytes } from "./spreadsheetReport";
 import { wordReportBytes } from "./wordReport";
 
 /** The report files as the program writes them, read back by LibreOffice run headless. */
@@ -90,14 +90,14 @@ afterAll(() => {
 describe("report files read by LibreOffice", { timeout: 180000 }, () => {
   it("gives back every header and cell of the spreadsheet exactly, as text", async () => {
     const file = join(folder, "register.xlsx");
-    writeFileSync(file, await spreadsheetReportBytes({ headers: HEADERS, rows: ROWS }));
+    writeFileSync(file, await spreadsheetBytes({ headers: HEADERS, rows: ROWS }));
     const csv = soffice("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,false", file);
     expect(parseCsv(csv)).toEqual([HEADERS, ...ROWS]);
   });
 
   it("holds one sheet named Отчёт, of text cells only, and the header row alone for no rows", async () => {
     const file = join(folder, "empty.xlsx");
-    writeFileSync(file, await spreadsheetReportBytes({ headers: HEADERS, rows: [] }));
+    writeFileSync(file, await spreadsheetBytes({ headers: HEADERS, rows: [] }));
     const flat = soffice("fods", file);
     const sheets = [...flat.matchAll(/<table:table table:name="([^"]*)"/gu)].map((m) => m[1]);
     expect(sheets).toEqual([SPREADSHEET_SHEET_NAME]);
