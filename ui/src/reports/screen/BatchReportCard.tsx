@@ -1,5 +1,5 @@
 import { FileDown, Search } from "lucide-react";
-import { useState } from "react";
+import { memo, useState } from "react";
 import type { Batch } from "../../foundation/server/serverTypes";
 import { DASH, hazardClassNumeral, STATUS_FILTER_OPTIONS } from "../../foundation/vocabulary";
 import { Button } from "../../foundation/widgets/Button";
@@ -57,6 +57,25 @@ function BatchRow({ batch }: { batch: Batch }) {
     </tr>
   );
 }
+
+/**
+ * The selected batches. Kept apart from the card so that the progress of an export, which
+ * changes many times a second, does not draw a register of thousands of rows again.
+ */
+const BatchTable = memo(function BatchTable({ selection }: { selection: readonly Batch[] }) {
+  return (
+    <div className="batch-report-scroll">
+      <table className="table-ref batch-report-table">
+        <TableHead columns={BATCH_REPORT_COLUMNS} />
+        <tbody>
+          {selection.map((batch) => (
+            <BatchRow key={batch.id} batch={batch} />
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+});
 
 /** The batch register report: filters, the selected batches and their export. */
 export function BatchReportCard({
@@ -129,16 +148,7 @@ export function BatchReportCard({
           </div>
           <ResetButton onClick={() => onFilterChange(NO_FILTER)} />
         </div>
-        <div className="batch-report-scroll">
-          <table className="table-ref batch-report-table">
-            <TableHead columns={BATCH_REPORT_COLUMNS} />
-            <tbody>
-              {selection.map((batch) => (
-                <BatchRow key={batch.id} batch={batch} />
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <BatchTable selection={selection} />
       </CardContent>
       <ExportFormatDialog
         open={dialogOpen}
