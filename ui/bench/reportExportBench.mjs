@@ -53,8 +53,10 @@ function peakMemoryMb(pids) {
 async function main() {
   const vitePort = await freePort();
   const driverPort = await freePort();
+  // A group of its own, so that ending it ends the server npx started too.
   const vite = spawn("npx", ["vite", "--port", String(vitePort), "--strictPort"], {
     stdio: "ignore",
+    detached: true,
   });
   const driver = spawn("WebKitWebDriver", [`--port=${driverPort}`], { stdio: "ignore" });
   const call = async (method, path, body) => {
@@ -102,7 +104,7 @@ async function main() {
     }
   } finally {
     driver.kill();
-    vite.kill();
+    process.kill(-vite.pid);
   }
 }
 
