@@ -48,17 +48,23 @@ void CommandDispatcher::dispatch(std::string_view name, const Json& args, ReplyS
   });
 }
 
-void CommandDispatcher::dispatch_message(std::string_view message, ReplySink reply) const {
-  const Json parsed = Json::parse(message, nullptr, false);
+void CommandDispatcher::dispatch_message(std::string_view message, ReplySink reply,
+                                         TextArguments texts) const {
+  Json parsed = Json::parse(message, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("command") ||
       !parsed["command"].is_string()) {
     reply(std::unexpected(std::string("Invalid command message: expected {command, args}")));
     return;
   }
   const auto& name = parsed["command"].get_ref<const std::string&>();
-  static const Json no_args = Json::object();
-  const auto args = parsed.find("args");
-  dispatch(name, args == parsed.end() || args->is_null() ? no_args : *args, std::move(reply));
+  auto args = parsed.find("args");
+  if (args == parsed.end() || !args->is_object()) {
+    static const Json no_args = Json::object();
+    dispatch(name, args == parsed.end() || args->is_null() ? no_args : *args, std::move(reply));
+    return;
+  }
+  for (auto& [key, text] : texts) (*args)[key] = Json(std::move(text));
+  dispatch(name, *args, std::move(reply));
 }
 
 }  // namespace ordavin

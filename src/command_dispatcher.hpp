@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "command_table.hpp"
 #include "platform.hpp"
@@ -12,6 +15,9 @@ namespace ordavin {
 // Receives a command's reply on the main thread; called exactly once for every command that
 // replies.
 using ReplySink = std::move_only_function<void(CommandResult)>;
+
+// Text arguments of a message that travel beside its JSON text: key and text.
+using TextArguments = std::vector<std::pair<std::string, std::string>>;
 
 // Hands each call from the page to its command: looks the name up, decodes the arguments, runs
 // main-thread commands at once and task commands on the pool, and sends exactly one reply for
@@ -24,8 +30,10 @@ class CommandDispatcher {
 
   // Call on the main thread.
   void dispatch(std::string_view name, const Json& args, ReplySink reply) const;
-  // Dispatches a message of the page: the JSON text of {"command": name, "args": {...}}.
-  void dispatch_message(std::string_view message, ReplySink reply) const;
+  // Dispatches a message of the page: the JSON text of {"command": name, "args": {...}}, and the
+  // long text arguments that came beside it (taken out of the page's message as they are),
+  // each set into the argument record under its key.
+  void dispatch_message(std::string_view message, ReplySink reply, TextArguments texts = {}) const;
 
  private:
   const CommandTable& m_table;

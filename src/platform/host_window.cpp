@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <libsoup/soup.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,34 @@ void finish_with_bytes(WebKitURISchemeRequest* request, ServedAsset asset) {
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
   GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str()));
   webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+// Arguments longer than this are taken out of a message as texts before it becomes JSON.
+constexpr std::size_t long_text_bytes = 64 * 1024;
+
+// Takes the long text arguments (a file's bytes as base64) out of a message, leaving null in
+// their place. Written into JSON and parsed back, a text of a hundred megabytes took half a
+// minute; taken out as it is, it is copied once.
+TextArguments take_long_texts(JSCValue* message) {
+  TextArguments taken;
+  if (jsc_value_is_object(message) == FALSE) return taken;
+  const GObjectPtr<JSCValue> args(jsc_value_object_get_property(message, "args"));
+  if (!args || jsc_value_is_object(args.get()) == FALSE) return taken;
+  const GStrvPtr keys(jsc_value_object_enumerate_properties(args.get()));
+  for (gchar** key = keys.get(); key != nullptr && *key != nullptr; ++key) {
+    const GObjectPtr<JSCValue> value(jsc_value_object_get_property(args.get(), *key));
+    if (jsc_value_is_string(value.get()) == FALSE) continue;
+    // As bytes with their length: a text may hold U+0000.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (size >= long_text_bytes) taken.emplace_back(*key, std::string(data, size));
+    g_bytes_unref(bytes);
+    if (size < long_text_bytes) continue;
+    const GObjectPtr<JSCValue> none(jsc_value_new_null(jsc_value_get_context(message)));
+    jsc_value_object_set_property(args.get(), *key, none.get());
+  }
+  return taken;
 }
 
 ContextMenuItem menu_item_kind(WebKitContextMenuItem* item) {
@@ -269,10 +298,12 @@ void HostWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
 gboolean HostWindow::receive_command(WebKitUserContentManager* /*manager*/, JSCValue* message,
                                      WebKitScriptMessageReply* reply, gpointer self) {
   const auto* host = static_cast<HostWindow*>(self);
+  TextArguments texts = take_long_texts(message);
   const GCharPtr json(jsc_value_to_json(message, 0));
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-  host->m_dispatcher.dispatch_message(json ? json.get() : "null",
-                                      [pending](CommandResult result) { pending->send(result); });
+  host->m_dispatcher.dispatch_message(
+      json ? json.get() : "null", [pending](CommandResult result) { pending->send(result); },
+      std::move(texts));
   return TRUE;
 }
 

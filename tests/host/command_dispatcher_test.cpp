@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <latch>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_platform.hpp"
 
@@ -133,6 +136,27 @@ TEST_F(CommandDispatcherTest, MessagesCarryCommandAndArgs) {
   EXPECT_EQ(replies.results[1].error(), "Не удалось: причина");
   EXPECT_FALSE(replies.results[2].has_value());
   EXPECT_FALSE(replies.results[3].has_value());
+}
+
+TEST_F(CommandDispatcherTest, TextsBesideAMessageReachTheirKeys) {
+  table.add(
+      "count_bytes", RunsOn::main_thread,
+      [](const std::vector<std::uint8_t>& bytes, const std::string& name) -> CommandResult {
+        return Json{{"size", bytes.size()}, {"last", bytes.back()}, {"name", name}};
+      },
+      BytesArg{"bytes"}, TextArg{"name"});
+  Replies replies;
+  // The page's message holds null where the long text was taken out.
+  dispatcher.dispatch_message(R"({"command": "count_bytes", "args": {"bytes": null, "name": "a"}})",
+                              replies.sink(), {{"bytes", "AAH+/w=="}});
+  dispatcher.dispatch_message(R"({"command": "count_bytes", "args": {"bytes": null}})",
+                              replies.sink(), {{"bytes", "AAH+/w=="}, {"name", "b"}});
+  dispatcher.dispatch_message(R"({"command": "count_bytes", "args": {"bytes": null, "name": "c"}})",
+                              replies.sink(), {{"bytes", "not base64"}});
+  ASSERT_EQ(replies.results.size(), 3U);
+  EXPECT_EQ(replies.results[0].value(), (Json{{"size", 4}, {"last", 255}, {"name", "a"}}));
+  EXPECT_EQ(replies.results[1].value(), (Json{{"size", 4}, {"last", 255}, {"name", "b"}}));
+  EXPECT_TRUE(replies.results[2].error().starts_with("invalid args `bytes`"));
 }
 
 TEST(CommandTable, RegisteringANameTwiceIsAProgrammingError) {
