@@ -139,11 +139,19 @@ std::optional<std::size_t> declared_length(const HttpRequest& request) {
 }
 
 Failure too_large(BodyKind kind) {
-  return Failure{413, kind == BodyKind::upload ? "Файл больше 20 МБ" : "Тело запроса больше 64 КБ"};
+  return kind == BodyKind::json ? Failure{413, "Тело запроса больше 64 КБ"} : file_too_large(kind);
 }
 
 std::size_t body_limit(BodyKind kind) {
-  return kind == BodyKind::upload ? max_upload_body_bytes : max_json_body_bytes;
+  switch (kind) {
+    case BodyKind::json:
+      return max_json_body_bytes;
+    case BodyKind::upload:
+      return max_upload_body_bytes;
+    case BodyKind::report:
+      return max_report_body_bytes;
+  }
+  return max_json_body_bytes;
 }
 
 // The body as the handlers read it: JSON text, or the parts of a multipart form.
@@ -167,7 +175,7 @@ std::optional<Failure> unexpected_body(const HttpRequest& request) {
                            request.method == "PATCH" || request.method == "DELETE";
   const auto length = declared_length(request);
   const bool too_long =
-      length && *length > (body_method ? max_upload_body_bytes : max_json_body_bytes);
+      length && *length > (body_method ? max_report_body_bytes : max_json_body_bytes);
   const bool unbounded = !body_method && request.has_header("Transfer-Encoding");
   if (!too_long && !unbounded) return std::nullopt;
   return Failure{413, "Тело запроса слишком большое"};
@@ -230,6 +238,14 @@ void send_shared(const std::shared_ptr<const RenderedJson>& rendered, bool gzip,
 }
 
 }  // namespace
+
+std::size_t max_file_bytes(BodyKind kind) {
+  return kind == BodyKind::report ? max_report_bytes : max_upload_bytes;
+}
+
+Failure file_too_large(BodyKind kind) {
+  return Failure{413, kind == BodyKind::report ? "Файл больше 256 МБ" : "Файл больше 20 МБ"};
+}
 
 std::string json_text(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);

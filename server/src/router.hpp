@@ -41,6 +41,7 @@ struct RequestBody {
 enum class BodyKind {
   json,    // a JSON object of a few fields
   upload,  // a multipart form carrying one file of up to max_upload_bytes
+  report,  // a multipart form carrying one report file of up to max_report_bytes
 };
 
 // What every handler shares: storage, limits and kept renderings.
@@ -156,6 +157,14 @@ constexpr std::size_t max_json_body_bytes = 64 * 1024;
 // The largest file a client may upload, and the largest upload form around it.
 constexpr std::size_t max_upload_bytes = 20 * 1024 * 1024;
 constexpr std::size_t max_upload_body_bytes = max_upload_bytes + 1024 * 1024;
+// The largest report file: a report is a whole register, and its PDF form carries a picture of
+// every page (a register of 5,000 batches makes about 130 MB), so it has a limit of its own.
+constexpr std::size_t max_report_bytes = 256 * 1024 * 1024;
+constexpr std::size_t max_report_body_bytes = max_report_bytes + 1024 * 1024;
+
+// The largest file a route of this kind takes, and the refusal of a larger one.
+std::size_t max_file_bytes(BodyKind kind);
+Failure file_too_large(BodyKind kind);
 // The largest header section of a request, and the most header fields it may carry.
 constexpr std::size_t max_header_bytes = 16 * 1024;
 constexpr std::size_t max_header_count = 64;

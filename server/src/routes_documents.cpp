@@ -17,7 +17,8 @@ Outcome upload_document(Call& call) {
       form.text("document_type", "Тип документа", Presence::required, max_type_length);
   const auto file = form.file("file");
   if (!errors.empty()) return std::unexpected(errors.failure());
-  if (auto too_large = UploadForm::check_size(*file)) return std::unexpected(*too_large);
+  if (auto too_large = UploadForm::check_size(*file, BodyKind::upload))
+    return std::unexpected(*too_large);
 
   // The file is stored before the transaction so that the write lock is not held during disk
   // I/O; it is removed again when the record is not committed.

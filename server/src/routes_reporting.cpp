@@ -67,7 +67,8 @@ std::expected<NewReport, Failure> read_report(const RequestBody& body) {
   check_date(errors, "date_to", date_to);
   auto file = form.file("file");
   if (!errors.empty()) return std::unexpected(errors.failure());
-  if (auto too_large = UploadForm::check_size(*file)) return std::unexpected(*too_large);
+  if (auto too_large = UploadForm::check_size(*file, BodyKind::report))
+    return std::unexpected(*too_large);
   // A report without a title is listed under its file name.
   return NewReport{*type, title.value_or(file->file_name), date_from, date_to, *file};
 }
@@ -109,7 +110,7 @@ Outcome download_report(Call& call) {
 void add_reporting_routes(Router& router) {
   router.get("reporting/dashboard", Right::read, dashboard);
   router.get("reporting/reports", Right::reports, list_reports);
-  router.post("reporting/reports", Right::reports, upload_report, BodyKind::upload);
+  router.post("reporting/reports", Right::reports, upload_report, BodyKind::report);
   router.get(R"(reporting/reports/(\d+)/download)", Right::reports, download_report);
 }
 

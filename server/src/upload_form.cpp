@@ -48,9 +48,9 @@ std::optional<UploadedFile> UploadForm::file(const std::string& key) {
   return UploadedFile{std::move(name), &found->second.content};
 }
 
-std::optional<Failure> UploadForm::check_size(const UploadedFile& file) {
-  if (file.bytes->size() <= max_upload_bytes) return std::nullopt;
-  return Failure{413, "Файл больше 20 МБ"};
+std::optional<Failure> UploadForm::check_size(const UploadedFile& file, BodyKind kind) {
+  if (file.bytes->size() <= max_file_bytes(kind)) return std::nullopt;
+  return file_too_large(kind);
 }
 
 }  // namespace ordavin::server

@@ -26,8 +26,8 @@ class UploadForm {
                                   Presence presence, std::size_t max_chars);
   std::optional<UploadedFile> file(const std::string& key);
 
-  // 413 when the file part is larger than max_upload_bytes.
-  static std::optional<Failure> check_size(const UploadedFile& file);
+  // 413 when the file part is larger than the route's kind allows.
+  static std::optional<Failure> check_size(const UploadedFile& file, BodyKind kind);
 
  private:
   const RequestBody& m_body;

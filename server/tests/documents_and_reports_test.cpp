@@ -178,6 +178,23 @@ TEST_F(DocumentsAndReports, ReportIsStoredListedAndDownloaded) {
       std::string::npos);
 }
 
+// A report is a whole register: its PDF form may be far above the 20 MB of a batch's document.
+TEST_F(DocumentsAndReports, ReportsAbove20MegabytesAreStored) {
+  const std::string content(21 * 1024 * 1024, 'r');
+  const Reply uploaded =
+      suite->api.upload("reporting/reports",
+                        {{"report_type", "operations_pdf", "", ""},
+                         {"file", content, "register.pdf", "application/octet-stream"}},
+                        suite->token("chief"));
+  ASSERT_EQ(uploaded.status, 201) << uploaded.raw.substr(0, 200);
+  const Reply download = suite->api.get(
+      "reporting/reports/" + std::to_string(uploaded.body["id"].get<int>()) + "/download",
+      suite->token("chief"));
+  ASSERT_EQ(download.status, 200);
+  EXPECT_EQ(download.raw.size(), content.size());
+  EXPECT_TRUE(download.raw == content);
+}
+
 TEST_F(DocumentsAndReports, ReportWithoutPeriodOrTitle) {
   const Reply uploaded =
       suite->api.upload("reporting/reports",
