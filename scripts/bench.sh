@@ -4,14 +4,12 @@
 # under a full-HD Xvfb screen. To add one: register it with ordavin_add_benchmark (it is then
 # built by the target ordavin_benchmarks) and append a `run` line below.
 #
-# `scripts/bench.sh program` runs only the program's figures against the bare web view (memory,
-# catalog hand-off, start-up, bridge) with their summary: scripts/bench_program.sh.
+# `scripts/bench.sh program` runs only the program's figures against the bare web view: resident
+# memory after signing in and opening both catalog tabs, the catalog hand-off, start-up to the
+# first script and the bridge's round trip. Each of those benchmarks prints one summary line with
+# its ratio against the baseline it measured in the same run; a table at the end collects them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ "${1:-}" == program ]]; then
-  scripts/deps.sh >/dev/null
-  exec scripts/bench_program.sh
-fi
 scripts/deps.sh >/dev/null
 
 build=build/bench
@@ -21,18 +19,45 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORDAVIN_E2E=ON \
   "${launcher[@]}" >/dev/null
-nice -n 10 cmake --build "$build" --target ordavin_benchmarks -j2
 
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 status=0
-# Runs one benchmark with a heading; a failed one is reported and the others still run.
+# Runs one benchmark with a heading, its output shown and kept for the program's summary; a
+# failed one is reported and the others still run.
 run() {
   local title=$1
   shift
   echo
   echo "== $title"
-  "$@" || { echo "!! $title failed (exit $?)"; status=1; }
+  "$@" 2>&1 | tee -a "$log" || { echo "!! $title failed"; status=1; }
 }
+
+program_figures() {
+  nice -n 10 cmake --build "$build" -j2 --target ordavin_memory_bench \
+    ordavin_catalog_bridge_bench ordavin_startup_bench ordavin_bridge_bench >/dev/null
+  echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  run "Memory: the program against a bare web view" "${xvfb[@]}" \
+    "$build/bench/host/ordavin_memory_bench" "$build/bench/host/ordavin_bare_webview" 3
+  run "Catalog hand-off" "${xvfb[@]}" "$build/bench/file_services/ordavin_catalog_bridge_bench"
+  run "Start-up to first script: the program against a bare web view" "${xvfb[@]}" \
+    "$build/bench/host/ordavin_startup_bench" "$build/src/ordavin" \
+    "$build/bench/host/ordavin_bare_webview" 9
+  run "Bridge round trips: the program against a bare web view" "${xvfb[@]}" \
+    "$build/bench/host/ordavin_bridge_bench" "$build/src/ordavin" \
+    "$build/bench/host/ordavin_bare_webview"
+  echo
+  echo "== Summary (each against its baseline in this run; load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+  grep -E '^(memory|catalog hand-off|start-up|bridge):' "$log" || true
+}
+
+if [[ "${1:-}" == program ]]; then
+  program_figures
+  exit "$status"
+fi
+
+nice -n 10 cmake --build "$build" --target ordavin_benchmarks -j2
 
 run "Catalog load (file services)" "$build/bench/file_services/ordavin_catalog_load_bench"
 run "Catalog through the bridge" "${xvfb[@]}" "$build/bench/file_services/ordavin_catalog_bridge_bench"

@@ -1,6 +1,6 @@
 // The baseline of the host benchmarks: a bare WebKitGTK window that serves the same embedded page
 // from memory on a custom scheme, with nothing else of the host (no command table, workers,
-// persistent storage or policies). Like the host's end-to-end variant, it prints
+// persistent storage or policies). Through the host's own end-to-end hook it prints
 // "first-script {µs}" when the page's first script runs and ends at once when
 // ORDAVIN_E2E_EXIT_ON_FIRST_SCRIPT is set; otherwise it stays up until its window is closed, so
 // that its memory can be measured. With --automation, WebKitWebDriver can drive it. Its one
@@ -9,12 +9,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "assets.hpp"
+#include "platform/e2e_support.hpp"
 
 namespace {
 
@@ -30,24 +30,6 @@ void serve(WebKitURISchemeRequest* request, gpointer map) {
                                    asset->content_type.c_str());
   g_object_unref(stream);
   g_bytes_unref(data);
-}
-
-void first_script(WebKitUserContentManager*, JSCValue*, gpointer) {
-  std::printf("first-script %lld\n", static_cast<long long>(g_get_monotonic_time()));
-  std::fflush(stdout);
-  std::_Exit(0);
-}
-
-void exit_on_first_script(WebKitUserContentManager* manager) {
-  webkit_user_content_manager_register_script_message_handler(manager, "ordavin_startup");
-  g_signal_connect(manager, "script-message-received::ordavin_startup", G_CALLBACK(first_script),
-                   nullptr);
-  WebKitUserScript* script =
-      webkit_user_script_new("window.webkit.messageHandlers.ordavin_startup.postMessage(0);",
-                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 gboolean answer_with_clock(WebKitUserContentManager*, JSCValue* message,
@@ -93,7 +75,7 @@ int main(int argc, char** argv) {
       webkit_web_context_get_security_manager(context), "ordavin");
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  if (std::getenv("ORDAVIN_E2E_EXIT_ON_FIRST_SCRIPT") != nullptr) exit_on_first_script(manager);
+  ordavin::gtk::e2e::install_first_script_exit(manager);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare_clock",
                                                                          nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::bare_clock",

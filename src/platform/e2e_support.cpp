@@ -19,9 +19,8 @@ void register_e2e_commands(CommandTable& table) {
             []() -> CommandResult { return Json(g_get_monotonic_time()); });
 }
 
-void install_first_script_exit(HostWindow& window) {
+void install_first_script_exit(WebKitUserContentManager* manager) {
   if (std::getenv("ORDAVIN_E2E_EXIT_ON_FIRST_SCRIPT") == nullptr) return;
-  WebKitUserContentManager* manager = window.content_manager();
   webkit_user_content_manager_register_script_message_handler(manager, "ordavin_startup");
   g_signal_connect(manager, "script-message-received::ordavin_startup",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {

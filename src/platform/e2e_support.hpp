@@ -1,7 +1,8 @@
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include "command_table.hpp"
-#include "platform/host_window.hpp"
 
 // Hooks of the end-to-end variant of the host; release builds contain none of them.
 namespace ordavin::gtk::e2e {
@@ -12,7 +13,8 @@ namespace ordavin::gtk::e2e {
 void register_e2e_commands(CommandTable& table);
 
 // With ORDAVIN_E2E_EXIT_ON_FIRST_SCRIPT set, the process prints "first-script {µs}" (the
-// monotonic clock when the page's first script ran) and ends at once: the start-up benchmark.
-void install_first_script_exit(HostWindow& window);
+// monotonic clock when the first script of a page using `manager` ran) and ends at once: the
+// start-up benchmark, which times the host and the bare web view through this same hook.
+void install_first_script_exit(WebKitUserContentManager* manager);
 
 }  // namespace ordavin::gtk::e2e

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     static const AssetMap served_assets = assets;
     static gtk::HostWindow window(served_assets, dispatcher, window_options(platform, automation));
 #ifdef ORDAVIN_E2E
-    gtk::e2e::install_first_script_exit(window);
+    gtk::e2e::install_first_script_exit(window.content_manager());
 #endif
     platform.set_parent_window(window.window());
     window.show();
