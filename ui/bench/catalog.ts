@@ -11,7 +11,7 @@ import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
 import { gunzipSync } from "node:zlib";
 import { availableParallelism, loadavg } from "node:os";
-import { buildCatalog } from "../src/catalog/catalogModel";
+import { buildCatalog, positionsInFull, prepareSearch } from "../src/catalog/catalogModel";
 import {
   prepareCatalogSearch,
   prepareRegistrableSearch,
@@ -129,8 +129,7 @@ function timeSearch(search: (query: string) => unknown, queries: string[]): Samp
 /** The held lists and their search indexes, as the catalog model builds them. */
 function buildSearchable() {
   const catalog = buildCatalog(text);
-  prepareCatalogSearch(catalog.full);
-  prepareRegistrableSearch(catalog.registrable);
+  prepareSearch(catalog);
   return catalog;
 }
 
@@ -158,12 +157,7 @@ async function main() {
         held = buildCatalog(text);
       }).wall,
     );
-    indexes.push(
-      time(() => {
-        prepareCatalogSearch(held.full);
-        prepareRegistrableSearch(held.registrable);
-      }).wall,
-    );
+    indexes.push(time(() => prepareSearch(held)).wall);
   }
   const { full } = held;
   const registrable = held.registrable as FkkoEntry[];
@@ -177,22 +171,43 @@ async function main() {
       `ratio ${((listsMs + indexMs) / parseMs).toFixed(2)}`,
   );
 
-  // Fresh copies of the lists, so that every run builds the indexes anew.
-  const copies: [string, readonly FkkoEntry[], (list: readonly FkkoEntry[]) => void][] = [
-    [`catalog (${full.length} entries)`, full, prepareCatalogSearch],
-    [`registrable (${registrable.length} entries)`, registrable, prepareRegistrableSearch],
+  // Fresh copies of the lists, so that every run builds the indexes anew; what a build is drawn
+  // from is built before the build is timed.
+  const builds: [string, () => () => void][] = [
+    [
+      `catalog (${full.length} entries)`,
+      () => {
+        const copy = [...full];
+        return () => prepareCatalogSearch(copy);
+      },
+    ],
+    [
+      `registrable (${registrable.length} entries) on its own`,
+      () => {
+        const copy = [...registrable];
+        return () => prepareRegistrableSearch(copy);
+      },
+    ],
+    [
+      "registrable drawn from the catalog's",
+      () => {
+        const catalog = { full: [...full], registrable: [...held.registrable] };
+        prepareCatalogSearch(catalog.full);
+        const within = { list: catalog.full, positions: positionsInFull(catalog) };
+        return () => prepareRegistrableSearch(catalog.registrable, within);
+      },
+    ],
   ];
-  for (const [label, list, prepare] of copies) {
-    const builds: Samples = { wall: [], cpu: [] };
+  for (const [label, setUp] of builds) {
+    const samples: Samples = { wall: [], cpu: [] };
     for (let run = 0; run < 7; run += 1) {
-      const copy = [...list];
-      const { wall, cpu } = time(() => prepare(copy));
-      builds.wall.push(wall);
-      builds.cpu.push(cpu);
+      const { wall, cpu } = time(setUp());
+      samples.wall.push(wall);
+      samples.cpu.push(cpu);
     }
     console.log(
-      `Search index of the ${label}, built once per held catalog: first ${ms(builds.wall[0])}, ` +
-        `median ${ms(figures(builds.wall).p50)} wall, ${ms(figures(builds.cpu).p50)} cpu`,
+      `Search index of the ${label}, built once per held catalog: first ${ms(samples.wall[0])}, ` +
+        `median ${ms(figures(samples.wall).p50)} wall, ${ms(figures(samples.cpu).p50)} cpu`,
     );
   }
 

@@ -84,6 +84,27 @@ export const CATALOG_MARKS = {
   searchable: "ordavin:catalog-searchable",
 } as const;
 
+/** Where each registrable entry's record stands in the full list, found by the record's number. */
+export function positionsInFull({ full, registrable }: HeldCatalog): Int32Array {
+  const positionOf = new Int32Array(full.length + 1);
+  for (let position = 0; position < full.length; position += 1) {
+    positionOf[full[position].id] = position;
+  }
+  return Int32Array.from(registrable, (entry) => positionOf[entry.id]);
+}
+
+/**
+ * Builds the held lists' search indexes: the full list's, then the registrable list's drawn from
+ * it, since every registrable entry is a copy of a full entry with the same name and codes.
+ */
+export function prepareSearch(catalog: HeldCatalog): void {
+  prepareCatalogSearch(catalog.full);
+  prepareRegistrableSearch(catalog.registrable, {
+    list: catalog.full,
+    positions: positionsInFull(catalog),
+  });
+}
+
 /**
  * Builds the held lists' search indexes in a task of their own once the lists are handed over,
  * well before anyone can type a query: the lists serve at once, and a search that comes first
@@ -92,8 +113,7 @@ export const CATALOG_MARKS = {
 function prepareSearchSoon(catalog: HeldCatalog): void {
   setTimeout(() => {
     performance.mark(CATALOG_MARKS.indexing);
-    prepareCatalogSearch(catalog.full);
-    prepareRegistrableSearch(catalog.registrable);
+    prepareSearch(catalog);
     performance.mark(CATALOG_MARKS.searchable);
   }, 0);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { catalogRecords } from "../test/catalogFiles";
-import { buildCatalog } from "./catalogModel";
+import { buildCatalog, prepareSearch } from "./catalogModel";
 import { findInCatalog, findRegistrable, searchCatalog, searchRegistrable } from "./catalogSearch";
 import type { FkkoEntry } from "./fkkoEntry";
 
@@ -195,6 +195,92 @@ describe("searchRegistrable on small lists", () => {
   });
 });
 
+/** Pieces of the catalog's own text: inside words, across words, codes, in any case. */
+function sampleQueries(
+  list: readonly object[],
+  fields: readonly string[],
+  count: number,
+  firstSeed = 20240601,
+) {
+  let seed = firstSeed;
+  const next = (below: number) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % below;
+  };
+  const queries: string[] = [];
+  while (queries.length < count) {
+    const record = list[next(list.length)] as Record<string, unknown>;
+    const text = record[fields[next(fields.length)]];
+    if (typeof text !== "string" || text === "") continue;
+    const start = next(text.length);
+    const piece = text.slice(start, start + 1 + next(14));
+    queries.push(next(4) === 0 ? piece.toUpperCase() : piece);
+  }
+  return queries;
+}
+
+/**
+ * The same catalog held twice: one registrable list searched through indexes drawn from the full
+ * list's, as the catalog model prepares them, the other through indexes of its own.
+ */
+function registrableTwice(records: unknown[]) {
+  const shared = buildCatalog(records);
+  prepareSearch(shared);
+  return { shared: shared.registrable, alone: buildCatalog(records).registrable };
+}
+
+/** Everything a registration search tells, with the entries as their numbers. */
+function registrationOutcome(list: readonly FkkoEntry[], query: string) {
+  const outcome = findRegistrable(list, query, { unlimited: true });
+  return { ...outcome, rows: outcome.rows.map((entry) => entry.id) };
+}
+
+describe("the registrable list's indexes drawn from the full list's", () => {
+  const records = [
+    { code: "FKKO-1", name: "Лампы сварчные", fkko_code: "4 71 000 00 00 0", hazard_class: null },
+    {
+      code: "FKKO-2",
+      name: "Шлак сварочный",
+      fkko_code: "4 71 101 01 20 4",
+      hazard_class: 4,
+      production: "Шинное производство",
+    },
+    { code: "FKKO-3", name: "Тара деревянная", fkko_code: "4 71 102 01 20 4", hazard_class: 4 },
+  ];
+
+  it.each([
+    ["a word that only a record outside the list holds", "лампы"],
+    ["a word of a field that the registration form does not search", "шинное"],
+    ["a wrong letter in a word that only a record outside the list holds", "лампв"],
+    ["a wrong letter in a word of the list", "деревяная"],
+    ["a wrong letter in a word of the list, as a record outside the list writes it", "сварчный"],
+    ["a word of the list", "тара"],
+    ["the other keyboard layout", "nfhf"],
+    ["a code start", "4 71 10"],
+    ["one letter", "т"],
+    ["a class", "4 класс"],
+  ])("tell what the list's own indexes tell: %s, %j", (_label, query) => {
+    const { shared, alone } = registrableTwice(records);
+    expect(registrationOutcome(shared, query)).toEqual(registrationOutcome(alone, query));
+  });
+
+  it("tell the same as the list's own indexes on the shipped catalog", () => {
+    const { shared, alone } = registrableTwice(catalogRecords("fkko_ordavin"));
+    const full = buildCatalog(catalogRecords("fkko_ordavin")).full;
+    const queries = [
+      ...sampleQueries(full, ["name", "production", "fkko_code"], 150, 20260115),
+      "лампв ртутные",
+      "kfvgs",
+      "3 класс",
+    ];
+    for (const query of queries) {
+      expect(registrationOutcome(shared, query), `query ${JSON.stringify(query)}`).toEqual(
+        registrationOutcome(alone, query),
+      );
+    }
+  }, 60_000);
+});
+
 describe("search on the shipped catalog", () => {
   const { full, registrable } = buildCatalog(catalogRecords("fkko_ordavin"));
   const codes = (list: readonly FkkoEntry[]) => list.map((e) => e.fkko_code);
@@ -236,25 +322,6 @@ describe("search on the shipped catalog", () => {
     const classOne = full.filter((e) => e.hazard_class === 1);
     expect(searchCatalog(full, query).slice(0, classOne.length)).toEqual(classOne);
   });
-
-  /** Pieces of the catalog's own text: inside words, across words, codes, in any case. */
-  function sampleQueries(list: readonly object[], fields: readonly string[], count: number) {
-    let seed = 20240601;
-    const next = (below: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % below;
-    };
-    const queries: string[] = [];
-    while (queries.length < count) {
-      const record = list[next(list.length)] as Record<string, unknown>;
-      const text = record[fields[next(fields.length)]];
-      if (typeof text !== "string" || text === "") continue;
-      const start = next(text.length);
-      const piece = text.slice(start, start + 1 + next(14));
-      queries.push(next(4) === 0 ? piece.toUpperCase() : piece);
-    }
-    return queries;
-  }
 
   it.each([
     ["browser", full, BROWSER, 5, 300, findInCatalog],

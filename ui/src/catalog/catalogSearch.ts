@@ -14,6 +14,7 @@ import {
   buildLiteralIndex,
   LITERAL_IN_FIRST,
   LITERAL_IN_OTHER,
+  literalIndexOfSubset,
   literalMatch,
   type LiteralIndex,
 } from "./literalMatch";
@@ -31,6 +32,7 @@ import {
   markWordStart,
   markWordStartWithTypo,
   valuesWithWordContaining,
+  wordIndexOfSubset,
   type WordIndex,
 } from "./wordIndex";
 import { lowerBound } from "./sortedSearch";
@@ -73,7 +75,8 @@ const BROWSER_FIELDS: FieldSet = {
 
 const REGISTRATION_FIELDS: FieldSet = {
   name: "registration",
-  literal: ["name", "fkko_code", "code"],
+  // The browser's first fields, so that a registrable list can share the browser's index.
+  literal: BROWSER_FIELDS.literal.slice(0, 3),
   prefixCount: 3,
   wordFields: [0],
 };
@@ -90,8 +93,6 @@ interface PreparedList {
   words: WordIndex;
   /** The code fields alone, for the literal rule on queries that can be part of a code. */
   codes: LiteralIndex;
-  /** Every character that the lower-cased codes use. */
-  codeCharacters: ReadonlySet<string>;
   /** The digits of each entry's code, from `fkko_code`, else from `code`, in code-unit order. */
   sortedDigits: readonly string[];
   /** The entry of each of `sortedDigits`. */
@@ -105,7 +106,20 @@ function digitsOf(value: unknown): string {
   return typeof value === "string" ? value.replace(/\D/g, "") : "";
 }
 
+/** Whether the texts stand in code-unit order already, as a list in catalog order does. */
+function isSorted(texts: readonly string[]): boolean {
+  for (let i = 1; i < texts.length; i += 1) {
+    if (texts[i] < texts[i - 1]) return false;
+  }
+  return true;
+}
+
 function sortedCodeDigits(digits: readonly string[]) {
+  if (isSorted(digits)) {
+    const entries = new Int32Array(digits.length);
+    for (let entry = 0; entry < entries.length; entry += 1) entries[entry] = entry;
+    return { sortedDigits: digits, sortedEntries: entries };
+  }
   const order = digits.map((_, entry) => entry).sort((a, b) => (digits[a] < digits[b] ? -1 : 1));
   return {
     sortedDigits: order.map((entry) => digits[entry]),
@@ -132,7 +146,6 @@ function prepare(list: readonly SearchRecord[], fields: FieldSet): PreparedList 
     literal,
     words: buildWordIndex(literal, fields.wordFields),
     codes,
-    codeCharacters: new Set(codes.text),
     ...sortedCodeDigits(records.map((r) => digitsOf(r.fkko_code) || digitsOf(r.code))),
     hazardClasses: Int8Array.from(records, (r) =>
       typeof r.hazard_class === "number" ? r.hazard_class : 0,
@@ -140,12 +153,59 @@ function prepare(list: readonly SearchRecord[], fields: FieldSet): PreparedList 
   };
 }
 
-function preparedFor(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
+/**
+ * The index of a list whose entries are copies of entries of a prepared list, drawn from that
+ * list's index instead of reading the text again: entry i of `list` is entry `positions[i]` of the
+ * prepared one, with the same literal fields (the first `fields.literal.length`). Words are
+ * shared, with those of the list's own word fields marked.
+ */
+function prepareSubset(
+  list: readonly SearchRecord[],
+  fields: FieldSet,
+  whole: PreparedList,
+  positions: Int32Array,
+): PreparedList {
+  const literal = literalIndexOfSubset(whole.literal, positions, fields.literal.length);
+  const used = new Uint8Array(literal.valueStarts.length - 1);
+  for (const f of fields.wordFields) {
+    for (let at = f; at < literal.fieldValues.length; at += literal.fieldCount) {
+      used[literal.fieldValues[at]] = 1;
+    }
+  }
+  const entryOf = new Int32Array(whole.hazardClasses.length).fill(-1);
+  positions.forEach((position, entry) => {
+    entryOf[position] = entry;
+  });
+  const sortedDigits: string[] = [];
+  const sortedEntries = new Int32Array(list.length);
+  whole.sortedEntries.forEach((position, at) => {
+    const entry = entryOf[position];
+    if (entry === -1) return;
+    sortedEntries[sortedDigits.length] = entry;
+    sortedDigits.push(whole.sortedDigits[at]);
+  });
+  return {
+    literal,
+    words: wordIndexOfSubset(whole.words, used),
+    codes: literalIndexOfSubset(whole.codes, positions, CODE_FIELDS.length),
+    sortedDigits,
+    sortedEntries,
+    hazardClasses: Int8Array.from(positions, (position) => whole.hazardClasses[position]),
+  };
+}
+
+/** The indexes built for a list, by the name of their fields. */
+function preparedLists(list: readonly SearchRecord[]): Map<string, PreparedList> {
   let byFields = prepared.get(list);
   if (!byFields) {
     byFields = new Map();
     prepared.set(list, byFields);
   }
+  return byFields;
+}
+
+function preparedFor(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
+  const byFields = preparedLists(list);
   let ready = byFields.get(fields.name);
   if (!ready) {
     ready = prepare(list, fields);
@@ -231,7 +291,7 @@ function literalHits(
     return literalMatch(list, index.literal, fields.literal, query, prefix, fields.prefixCount);
   }
   const hits = literalMatch(list, index.literal, fields.literal, query, false, 0, candidates);
-  if ([...query].every((c) => index.codeCharacters.has(c))) {
+  if ([...query].every((c) => index.codes.text.includes(c))) {
     const inCodes = literalMatch(list, index.codes, CODE_FIELDS, query, false, 0);
     for (let entry = 0; entry < hits.length; entry += 1) {
       if (inCodes[entry] !== 0) hits[entry] |= LITERAL_IN_OTHER;
@@ -391,6 +451,23 @@ export function prepareCatalogSearch(list: readonly SearchRecord[]): void {
   preparedFor(list, BROWSER_FIELDS);
 }
 
-export function prepareRegistrableSearch(list: readonly SearchRecord[]): void {
-  preparedFor(list, REGISTRATION_FIELDS);
+/**
+ * Builds the registration form's search indexes; when its entries are copies of entries of the
+ * browser's list (`within`: that list, and where each entry stands in it), they are drawn from
+ * that list's indexes, which are built first if they are not yet.
+ */
+export function prepareRegistrableSearch(
+  list: readonly SearchRecord[],
+  within: { list: readonly SearchRecord[]; positions: Int32Array } | null = null,
+): void {
+  const byFields = preparedLists(list);
+  if (within === null || byFields.has(REGISTRATION_FIELDS.name)) {
+    preparedFor(list, REGISTRATION_FIELDS);
+    return;
+  }
+  const whole = preparedFor(within.list, BROWSER_FIELDS);
+  byFields.set(
+    REGISTRATION_FIELDS.name,
+    prepareSubset(list, REGISTRATION_FIELDS, whole, within.positions),
+  );
 }

@@ -31,22 +31,56 @@ export interface LiteralIndex {
 /** Groups the positions of `fieldValues` by value, in order. */
 function placesOf(fieldValues: Int32Array, valueCount: number) {
   const placeStarts = new Int32Array(valueCount + 1);
-  for (const value of fieldValues) placeStarts[value + 1] += 1;
+  for (let at = 0; at < fieldValues.length; at += 1) placeStarts[fieldValues[at] + 1] += 1;
   for (let v = 0; v < valueCount; v += 1) placeStarts[v + 1] += placeStarts[v];
   const filled = placeStarts.slice(0, valueCount);
   const places = new Int32Array(fieldValues.length);
-  fieldValues.forEach((value, at) => {
+  for (let at = 0; at < fieldValues.length; at += 1) {
+    const value = fieldValues[at];
     places[filled[value]] = at;
     filled[value] += 1;
-  });
+  }
   return { placeStarts, places };
 }
 
 /**
- * Numbers the field values. The first `ownFields` fields are each entry's own (names, codes);
- * the others repeat, so their values are shared, and a value equal to the previous entry's (the
- * common case in catalog order) is recognised without looking it up. The joined text is
- * lower-cased at once, which spares a string per value.
+ * Numbers the values of one field in `fieldValues`, adding new ones to `parts`. An own field
+ * (names, codes) has a value per entry; the others repeat, so their values are shared, and a
+ * value equal to the previous entry's (the common case in catalog order) is recognised without
+ * looking it up.
+ */
+function numberField(
+  list: readonly object[],
+  field: string,
+  f: number,
+  own: boolean,
+  index: { fieldValues: Int32Array; fieldCount: number; parts: string[] },
+): void {
+  const { fieldValues, fieldCount, parts } = index;
+  const idsByText = new Map<unknown, number>();
+  let previous: unknown = undefined;
+  let previousId = -1;
+  for (let entry = 0, at = f; entry < list.length; entry += 1, at += fieldCount) {
+    const raw = (list[entry] as Record<string, unknown>)[field];
+    let id = previousId;
+    if (own || previousId === -1 || raw !== previous) {
+      const known = own ? undefined : idsByText.get(raw);
+      id = known ?? parts.length;
+      if (known === undefined) {
+        parts.push(typeof raw === "string" ? raw : "");
+        if (!own) idsByText.set(raw, id);
+      }
+    }
+    fieldValues[at] = id;
+    previous = raw;
+    previousId = id;
+  }
+}
+
+/**
+ * Numbers the field values, field by field: the first `ownFields` fields are each entry's own,
+ * the others share equal values. The joined text is lower-cased at once, which spares a string
+ * per value.
  */
 export function buildLiteralIndex(
   list: readonly object[],
@@ -54,46 +88,51 @@ export function buildLiteralIndex(
   ownFields: number,
 ): LiteralIndex {
   const fieldCount = fields.length;
-  const fieldValues = new Int32Array(list.length * fieldCount);
-  const idsByText = new Map<unknown, number>();
   const parts: string[] = [];
-  const newValue = (raw: unknown): number => {
-    parts.push(typeof raw === "string" ? raw : "");
-    return parts.length - 1;
-  };
-  const sharedValue = (raw: unknown): number => {
-    let id = idsByText.get(raw);
-    if (id === undefined) {
-      id = newValue(raw);
-      idsByText.set(raw, id);
-    }
-    return id;
-  };
-  const previous: unknown[] = fields.map(() => undefined);
-  list.forEach((entry, index) => {
-    const record = entry as Record<string, unknown>;
-    fields.forEach((field, f) => {
-      const raw = record[field];
-      const at = index * fieldCount + f;
-      if (f < ownFields) fieldValues[at] = newValue(raw);
-      else if (index > 0 && raw === previous[f]) fieldValues[at] = fieldValues[at - fieldCount];
-      else fieldValues[at] = sharedValue(raw);
-      previous[f] = raw;
-    });
-  });
+  const numbered = { fieldValues: new Int32Array(list.length * fieldCount), fieldCount, parts };
+  for (let f = 0; f < fieldCount; f += 1) numberField(list, fields[f], f, f < ownFields, numbered);
+  const { fieldValues } = numbered;
   const joined = parts.join(SEPARATOR) + SEPARATOR;
   let text = joined.toLowerCase();
-  let lowered = parts;
+  let lowered: string[] = parts;
   // A letter whose lower case is longer would move every later value: lower them one by one.
   if (text.length !== joined.length) {
     lowered = parts.map((part) => part.toLowerCase());
     text = lowered.join(SEPARATOR) + SEPARATOR;
   }
   const valueStarts = new Int32Array(parts.length + 1);
-  lowered.forEach((part, value) => {
-    valueStarts[value + 1] = valueStarts[value] + part.length + 1;
-  });
+  for (let value = 0; value < lowered.length; value += 1) {
+    valueStarts[value + 1] = valueStarts[value] + lowered[value].length + 1;
+  }
   return { text, valueStarts, fieldValues, fieldCount, ...placesOf(fieldValues, parts.length) };
+}
+
+/**
+ * The index of a list whose entries are each a copy of an entry of the indexed list, with the
+ * same values in the first `fieldCount` fields: entry i of the list is entry `positions[i]` of the
+ * indexed one. The text and its values are shared; only the entries' values and their places are
+ * the list's own.
+ */
+export function literalIndexOfSubset(
+  index: LiteralIndex,
+  positions: Int32Array,
+  fieldCount: number,
+): LiteralIndex {
+  const fieldValues = new Int32Array(positions.length * fieldCount);
+  for (let entry = 0; entry < positions.length; entry += 1) {
+    const from = positions[entry] * index.fieldCount;
+    for (let f = 0; f < fieldCount; f += 1) {
+      fieldValues[entry * fieldCount + f] = index.fieldValues[from + f];
+    }
+  }
+  const valueCount = index.valueStarts.length - 1;
+  return {
+    text: index.text,
+    valueStarts: index.valueStarts,
+    fieldValues,
+    fieldCount,
+    ...placesOf(fieldValues, valueCount),
+  };
 }
 
 /** The values that contain the query, or start with it, reading the whole text. */

@@ -11,15 +11,27 @@ export function normalize(text: string): string {
 }
 
 const WORD = /[\p{L}\p{N}]+/gu;
-const OTHER_LETTER = /[\p{L}\p{N}]/u;
+const WORD_CHAR = /[\p{L}\p{N}]/u;
+
+/** Per UTF-16 code unit: 0 when not yet asked, 1 when not a word character, 2 when it is one. */
+const WORD_CODES = new Uint8Array(0x10000);
+
+/**
+ * Whether the code unit is part of a word: a letter or a digit. The Unicode test runs once per
+ * code unit met, and its answer is kept in a table, which the catalog's megabyte of text reads
+ * several times quicker than a regular expression or a chain of ranges.
+ */
+export function isWordCode(code: number): boolean {
+  const known = WORD_CODES[code];
+  if (known !== 0) return known === 2;
+  const word = WORD_CHAR.test(String.fromCharCode(code));
+  WORD_CODES[code] = word ? 2 : 1;
+  return word;
+}
 
 /** Whether the character is part of a word: a letter or a digit. */
 export function isWordChar(text: string, at: number): boolean {
-  const c = text.charCodeAt(at);
-  if (c < 0x80)
-    return (c >= 0x61 && c <= 0x7a) || (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x5a);
-  if (c >= 0x400 && c <= 0x45f) return true;
-  return OTHER_LETTER.test(text[at]);
+  return isWordCode(text.charCodeAt(at));
 }
 
 /**
