@@ -14,6 +14,7 @@ import {
   buildLiteralIndex,
   LITERAL_IN_FIRST,
   LITERAL_IN_OTHER,
+  literalIndexOfOwnFields,
   literalIndexOfSubset,
   literalMatch,
   type LiteralIndex,
@@ -83,8 +84,9 @@ const REGISTRATION_FIELDS: FieldSet = {
 
 /** The literal fields that are each entry's own: name, printed code, code. */
 const OWN_FIELDS = 3;
-/** The literal fields that hold codes, which the word index leaves out. */
-const CODE_FIELDS = ["fkko_code", "code"];
+/** The literal fields that hold codes, after the name, which the word index leaves out. */
+const FIRST_CODE_FIELD = 1;
+const CODE_FIELDS = BROWSER_FIELDS.literal.slice(FIRST_CODE_FIELD, OWN_FIELDS);
 /** Beyond this many candidate values, the literal rule reads the whole text instead. */
 const CANDIDATE_LIMIT = 4000;
 
@@ -141,15 +143,19 @@ function codeMatches(index: PreparedList, entryCount: number, code: string | nul
 function prepare(list: readonly SearchRecord[], fields: FieldSet): PreparedList {
   const records = list as readonly Record<string, unknown>[];
   const literal = buildLiteralIndex(list, fields.literal, OWN_FIELDS);
-  const codes = buildLiteralIndex(list, CODE_FIELDS, CODE_FIELDS.length);
+  const digits = new Array<string>(records.length);
+  const hazardClasses = new Int8Array(records.length);
+  for (let entry = 0; entry < records.length; entry += 1) {
+    const record = records[entry];
+    digits[entry] = digitsOf(record.fkko_code) || digitsOf(record.code);
+    hazardClasses[entry] = typeof record.hazard_class === "number" ? record.hazard_class : 0;
+  }
   return {
     literal,
     words: buildWordIndex(literal, fields.wordFields),
-    codes,
-    ...sortedCodeDigits(records.map((r) => digitsOf(r.fkko_code) || digitsOf(r.code))),
-    hazardClasses: Int8Array.from(records, (r) =>
-      typeof r.hazard_class === "number" ? r.hazard_class : 0,
-    ),
+    codes: literalIndexOfOwnFields(literal, FIRST_CODE_FIELD, CODE_FIELDS.length),
+    ...sortedCodeDigits(digits),
+    hazardClasses,
   };
 }
 
@@ -173,24 +179,27 @@ function prepareSubset(
     }
   }
   const entryOf = new Int32Array(whole.hazardClasses.length).fill(-1);
-  positions.forEach((position, entry) => {
-    entryOf[position] = entry;
-  });
+  const hazardClasses = new Int8Array(list.length);
+  for (let entry = 0; entry < list.length; entry += 1) {
+    entryOf[positions[entry]] = entry;
+    hazardClasses[entry] = whole.hazardClasses[positions[entry]];
+  }
+  // The whole list's code order, kept to the list's entries.
   const sortedDigits: string[] = [];
   const sortedEntries = new Int32Array(list.length);
-  whole.sortedEntries.forEach((position, at) => {
-    const entry = entryOf[position];
-    if (entry === -1) return;
+  for (let at = 0; at < whole.sortedEntries.length; at += 1) {
+    const entry = entryOf[whole.sortedEntries[at]];
+    if (entry === -1) continue;
     sortedEntries[sortedDigits.length] = entry;
     sortedDigits.push(whole.sortedDigits[at]);
-  });
+  }
   return {
     literal,
     words: wordIndexOfSubset(whole.words, used),
     codes: literalIndexOfSubset(whole.codes, positions, CODE_FIELDS.length),
     sortedDigits,
     sortedEntries,
-    hazardClasses: Int8Array.from(positions, (position) => whole.hazardClasses[position]),
+    hazardClasses,
   };
 }
 

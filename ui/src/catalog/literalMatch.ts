@@ -108,6 +108,39 @@ export function buildLiteralIndex(
 }
 
 /**
+ * The index of own fields `from` to `from + count` of the indexed list alone, drawn from its text:
+ * own fields are numbered field by field, so their values stand side by side in the text.
+ */
+export function literalIndexOfOwnFields(
+  index: LiteralIndex,
+  from: number,
+  count: number,
+): LiteralIndex {
+  const entryCount = index.fieldValues.length / index.fieldCount;
+  const first = from * entryCount;
+  const valueCount = count * entryCount;
+  const offset = index.valueStarts[first];
+  const valueStarts = new Int32Array(valueCount + 1);
+  for (let value = 0; value <= valueCount; value += 1) {
+    valueStarts[value] = index.valueStarts[first + value] - offset;
+  }
+  const fieldValues = new Int32Array(valueCount);
+  for (let entry = 0; entry < entryCount; entry += 1) {
+    for (let f = 0; f < count; f += 1) {
+      fieldValues[entry * count + f] =
+        index.fieldValues[entry * index.fieldCount + from + f] - first;
+    }
+  }
+  return {
+    text: index.text.slice(offset, offset + valueStarts[valueCount]),
+    valueStarts,
+    fieldValues,
+    fieldCount: count,
+    ...placesOf(fieldValues, valueCount),
+  };
+}
+
+/**
  * The index of a list whose entries are each a copy of an entry of the indexed list, with the
  * same values in the first `fieldCount` fields: entry i of the list is entry `positions[i]` of the
  * indexed one. The text and its values are shared; only the entries' values and their places are
