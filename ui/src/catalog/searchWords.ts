@@ -13,20 +13,27 @@ export function normalize(text: string): string {
 const WORD = /[\p{L}\p{N}]+/gu;
 const WORD_CHAR = /[\p{L}\p{N}]/u;
 
-/** Per UTF-16 code unit: 0 when not yet asked, 1 when not a word character, 2 when it is one. */
-const WORD_CODES = new Uint8Array(0x10000);
-
 /**
- * Whether the code unit is part of a word: a letter or a digit. The Unicode test runs once per
- * code unit met, and its answer is kept in a table, which the catalog's megabyte of text reads
- * several times quicker than a regular expression or a chain of ranges.
+ * Per UTF-16 code unit, whether it is part of a word (a letter or a digit): `IN_WORD` or `NOT_WORD`,
+ * 0 when not yet asked. The Unicode test runs once per code unit met (`learnWordCode`), and its
+ * answer is kept here, which the catalog's megabyte of text reads several times quicker than a
+ * regular expression or a chain of ranges.
  */
+export const WORD_CODES = new Uint8Array(0x10000);
+export const IN_WORD = 2;
+const NOT_WORD = 1;
+
+/** Whether a code unit not asked before is part of a word: `IN_WORD` or `NOT_WORD`, now kept. */
+export function learnWordCode(code: number): number {
+  const kind = WORD_CHAR.test(String.fromCharCode(code)) ? IN_WORD : NOT_WORD;
+  WORD_CODES[code] = kind;
+  return kind;
+}
+
+/** Whether the code unit is part of a word. */
 export function isWordCode(code: number): boolean {
   const known = WORD_CODES[code];
-  if (known !== 0) return known === 2;
-  const word = WORD_CHAR.test(String.fromCharCode(code));
-  WORD_CODES[code] = word ? 2 : 1;
-  return word;
+  return (known === 0 ? learnWordCode(code) : known) === IN_WORD;
 }
 
 /** Whether the character is part of a word: a letter or a digit. */

@@ -7,7 +7,7 @@
  */
 import type { LiteralIndex } from "./literalMatch";
 import { lowerBound, pieceAt } from "./sortedSearch";
-import { isWordCode, startsWithOneTypo } from "./searchWords";
+import { IN_WORD, learnWordCode, startsWithOneTypo, WORD_CODES } from "./searchWords";
 
 export interface WordIndex {
   /** Every distinct normalized word, in code-unit order. */
@@ -88,13 +88,22 @@ function scanWords(literal: LiteralIndex, wanted: Uint8Array) {
     const end = valueStarts[value + 1] - 1;
     let i = valueStarts[value];
     for (;;) {
-      while (i < end && !isWordCode(text.charCodeAt(i))) i += 1;
+      // The table is read in place: a call per character costs more than the test itself in
+      // code that runs once.
+      let code = 0;
+      let kind = 0;
+      for (; i < end; i += 1) {
+        code = text.charCodeAt(i);
+        kind = WORD_CODES[code];
+        if ((kind === 0 ? learnWordCode(code) : kind) === IN_WORD) break;
+      }
       if (i >= end) break;
       const start = i;
       let hash = HASH_SEED;
       for (; i < end; i += 1) {
-        const code = text.charCodeAt(i);
-        if (!isWordCode(code)) break;
+        code = text.charCodeAt(i);
+        kind = WORD_CODES[code];
+        if ((kind === 0 ? learnWordCode(code) : kind) !== IN_WORD) break;
         hash = Math.imul(hash ^ (code === YO ? YE : code), HASH_FACTOR);
       }
       const length = i - start;
