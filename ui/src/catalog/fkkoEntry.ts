@@ -68,28 +68,53 @@ class TextPool {
 
 type FileRecord = Record<string, unknown>;
 
-/** A record of the full file: every field present, so the entry is built in one go. */
-function isCompleteRecord(source: FileRecord): boolean {
-  for (const field of FILE_FIELDS) {
-    if (source[field] === undefined) return false;
+/**
+ * A record of the full file, every field present, is built in one go; any other goes field by
+ * field. The fields are read by name, which the engine looks up quicker than through a list of
+ * names in code that runs once.
+ */
+function entryOf(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
+  const {
+    code,
+    name,
+    fkko_code,
+    hazard_class,
+    production,
+    process,
+    aggregate_state,
+    criterion,
+    document_basis,
+    recycling_technology,
+    economic_note,
+  } = source;
+  if (
+    code === undefined ||
+    name === undefined ||
+    fkko_code === undefined ||
+    hazard_class === undefined ||
+    production === undefined ||
+    process === undefined ||
+    aggregate_state === undefined ||
+    criterion === undefined ||
+    document_basis === undefined ||
+    recycling_technology === undefined ||
+    economic_note === undefined
+  ) {
+    return partialEntry(id, source, pool);
   }
-  return true;
-}
-
-function completeEntry(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
   return {
     id,
-    code: source.code as string,
-    name: source.name as string,
-    fkko_code: source.fkko_code as string,
-    hazard_class: source.hazard_class as number | null,
-    production: pool.share(0, source.production) as string,
-    process: pool.share(1, source.process) as string,
-    aggregate_state: pool.share(2, source.aggregate_state) as string,
-    criterion: pool.share(3, source.criterion) as string,
-    document_basis: pool.share(4, source.document_basis) as string,
-    recycling_technology: pool.share(5, source.recycling_technology) as string,
-    economic_note: pool.share(6, source.economic_note) as string,
+    code: code as string,
+    name: name as string,
+    fkko_code: fkko_code as string,
+    hazard_class: hazard_class as number | null,
+    production: pool.share(0, production) as string,
+    process: pool.share(1, process) as string,
+    aggregate_state: pool.share(2, aggregate_state) as string,
+    criterion: pool.share(3, criterion) as string,
+    document_basis: pool.share(4, document_basis) as string,
+    recycling_technology: pool.share(5, recycling_technology) as string,
+    economic_note: pool.share(6, economic_note) as string,
   };
 }
 
@@ -114,9 +139,7 @@ export function numberRecords(records: readonly unknown[]): FkkoEntry[] {
   for (let index = 0; index < records.length; index += 1) {
     const record = records[index];
     const source = (record !== null && typeof record === "object" ? record : {}) as FileRecord;
-    entries[index] = isCompleteRecord(source)
-      ? completeEntry(index + 1, source, pool)
-      : partialEntry(index + 1, source, pool);
+    entries[index] = entryOf(index + 1, source, pool);
   }
   return entries;
 }
