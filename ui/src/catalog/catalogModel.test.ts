@@ -84,13 +84,18 @@ describe("loadCatalog", () => {
     hostWithFile(
       JSON.stringify([
         { code: "FKKO-9", fkko_code: "9", name: "девять" },
+        { code: "FKKO-5", fkko_code: "5", name: "пять", hazard_class: 4 },
         { code: "FKKO-1", fkko_code: "1", name: "один", hazard_class: 2, extra: "x" },
       ]),
     );
-    expect(await new CatalogModel().loadCatalog()).toEqual([
-      { id: 2, code: "FKKO-1", fkko_code: "1", name: "один", hazard_class: 2 },
+    const model = new CatalogModel();
+    expect(await model.loadCatalog()).toEqual([
+      { id: 3, code: "FKKO-1", fkko_code: "1", name: "один", hazard_class: 2 },
+      { id: 2, code: "FKKO-5", fkko_code: "5", name: "пять", hazard_class: 4 },
       { id: 1, code: "FKKO-9", fkko_code: "9", name: "девять", hazard_class: null },
     ]);
+    // The registrable list stands in catalog order as well.
+    expect((await model.loadRegistrableCatalog()).items.map((entry) => entry.id)).toEqual([3, 2]);
   });
 
   it.each([

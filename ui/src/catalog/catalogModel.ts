@@ -26,13 +26,12 @@ export interface HeldCatalog {
 export function buildCatalog(source: unknown): HeldCatalog {
   const records: unknown = typeof source === "string" ? JSON.parse(source) : source;
   if (!Array.isArray(records) || records.length === 0) throw new Error(EMPTY_CATALOG_TEXT);
-  const numbered = numberRecords(records);
-  const registrable = sortCatalog(
-    applyHidingRule(
-      numbered.filter((entry) => isHazardClass(entry.hazard_class)).map(toRegistrable),
-    ),
+  const full = sortCatalog(numberRecords(records));
+  // Drawn from the sorted full list, whose every part stands in catalog order too.
+  const registrable = applyHidingRule(
+    full.filter((entry) => isHazardClass(entry.hazard_class)).map(toRegistrable),
   );
-  return { full: sortCatalog(numbered), registrable };
+  return { full, registrable };
 }
 
 /** The server's waste types that an operator may register, in catalog order. */
