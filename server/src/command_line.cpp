@@ -40,8 +40,8 @@ std::string usage_text() {
          "                      free port, which is printed on start)\n"
          "  --data DIR          data folder: the SQLite database and the uploaded files;\n"
          "                      created when missing\n"
-         "  --seed FILE         JSON seed with users, departments, organizations and waste\n"
-         "                      types; loading it again changes nothing\n"
+         "  --seed FILE         JSON seed with users, departments, organizations, waste\n"
+         "                      types and batches; loading it again changes nothing\n"
          "  --help              show this text\n";
 }
 

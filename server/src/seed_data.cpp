@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "access_rights.hpp"
+#include "batch_intake.hpp"
 #include "catalog_file.hpp"
 #include "credentials.hpp"
+#include "route_support.hpp"
 #include "text/ascii.hpp"
 
 namespace ordavin::server {
@@ -103,6 +105,81 @@ Expected seed_waste_types(Connection& db, const json& seed, const std::filesyste
   return {};
 }
 
+// A refusal of the batch rules as one line: its text, or its field messages joined with "; ".
+std::string failure_text(const Failure& failure) {
+  if (failure.detail.is_string()) {
+    return failure.detail.get<std::string>();
+  }
+  std::string text;
+  for (const auto& field : failure.detail) {
+    if (!text.empty()) {
+      text += "; ";
+    }
+    text += field.value("msg", "");
+  }
+  return text;
+}
+
+// The id of the user named by a batch's `registered_by`, who must hold the right to register
+// batches as the route demands of a signed-in user.
+std::expected<std::int64_t, std::string> registrar_id(Connection& db, const json& record) {
+  if (!is_text(record, "registered_by")) {
+    return std::unexpected("registered_by must be the e-mail of the user who registers it");
+  }
+  const std::string email = ascii_lower(record["registered_by"].get<std::string>());
+  auto found = db.query("SELECT id, role FROM users WHERE email = ?");
+  found.bind(email);
+  if (!found.step()) {
+    return std::unexpected("registered_by " + email + ": no such user");
+  }
+  const auto role = role_from_text(found.text(1));
+  if (!role || !role_has_right(*role, Right::register_batches)) {
+    return std::unexpected("registered_by " + email + ": this user may not register batches");
+  }
+  return found.integer(0);
+}
+
+// A batch goes through the rules of POST accounting/batches and is registered as received at
+// the time of loading. One whose code is taken is left as it is, so that loading the same file
+// again on every start adds nothing.
+Expected seed_batch(Connection& db, const json& record) {
+  if (!record.is_object()) {
+    return std::unexpected("each batch must be a record");
+  }
+  const std::string code = is_text(record, "code") ? record["code"].get<std::string>() : "";
+  const auto refused = [&](const std::string& why) {
+    return std::unexpected("batch " + (code.empty() ? std::string("without a code") : code) + ": " +
+                           why);
+  };
+  auto registrar = registrar_id(db, record);
+  if (!registrar) {
+    return refused(registrar.error());
+  }
+  auto batch = read_new_batch(record);
+  if (!batch) {
+    return refused(failure_text(batch.error()));
+  }
+  if (exists(db, "SELECT 1 FROM batches WHERE code = ?", batch->code)) {
+    return {};
+  }
+  if (auto id = insert_new_batch(db, *batch, *registrar); !id) {
+    return refused(failure_text(id.error()));
+  }
+  return {};
+}
+
+Expected seed_batches(Connection& db, const json& batches) {
+  if (!batches.is_array()) {
+    return std::unexpected("batches must be a list of records");
+  }
+  for (const auto& record : batches) {
+    if (auto done = seed_batch(db, record); !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
 Expected seed_all(Connection& db, const json& seed, const std::filesystem::path& folder) {
   for (const auto& user : seed.value("users", json::array())) {
     if (auto done = seed_user(db, user); !done) return done;
@@ -114,7 +191,10 @@ Expected seed_all(Connection& db, const json& seed, const std::filesystem::path&
       !done) {
     return done;
   }
-  return seed_waste_types(db, seed, folder);
+  if (auto done = seed_waste_types(db, seed, folder); !done) {
+    return done;
+  }
+  return seed_batches(db, seed.value("batches", json::array()));
 }
 
 }  // namespace
