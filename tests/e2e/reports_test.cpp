@@ -2,22 +2,20 @@
 // narrows the batch register by status and period and reads the totals, exports it as PDF through
 // the scripted save dialog, finds the file on disk and the report in the list of stored reports,
 // and downloads it back into the reports folder, where it opens through the scripted launcher
-// with the very bytes that were filed. The PDFs are read back with poppler's pdfinfo and
-// pdfimages: A4 landscape pages, one JPEG picture each, more pages for more rows. Screenshots go
-// to the artifacts folder.
+// with the very bytes that were filed. The PDFs are read back with poppler's pdfinfo, pdfimages
+// and pdftoppm: A4 landscape pages, one JPEG picture each, none blank, more pages for more rows.
+// Screenshots go to the artifacts folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/support/batch_seed.hpp"
 #include "e2e/support/e2e_environment.hpp"
+#include "e2e/support/pdf_reading.hpp"
 #include "e2e/support/program_page.hpp"
 #include "e2e/support/run_support.hpp"
 #include "support/demo_users.hpp"
@@ -74,63 +72,6 @@ bool batch_count_is(const ProgramRun& run, int count) {
   return run.page.wait_until("document.querySelector('" + std::string(screen) +
                              " .report-total-value')?.textContent === '" + std::to_string(count) +
                              "'");
-}
-
-// What a command prints on its standard output.
-std::string command_output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char chunk[4096];
-  while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, pipe.get())) {
-    out.append(chunk, read);
-  }
-  return out;
-}
-
-struct PdfPage {
-  std::string size;                 // as pdfinfo gives it, e.g. "841.89 x 595.28 pts (A4)"
-  std::vector<std::string> images;  // the encoding of each picture on the page
-};
-
-// Every page of a PDF with its size and its pictures' encodings, as poppler reads them.
-std::vector<PdfPage> pdf_pages(const fs::path& pdf) {
-  const std::string quoted = "'" + pdf.string() + "'";
-  std::smatch found;
-  const std::string info = command_output("pdfinfo " + quoted);
-  if (!std::regex_search(info, found, std::regex(R"(Pages:\s+(\d+))"))) {
-    throw std::runtime_error("pdfinfo could not read " + pdf.string() + ":\n" + info);
-  }
-  std::vector<PdfPage> pages(std::stoul(found[1]));
-  std::istringstream sizes(
-      command_output("pdfinfo -f 1 -l " + std::to_string(pages.size()) + " " + quoted));
-  for (std::string line; std::getline(sizes, line);) {
-    if (std::regex_match(line, found, std::regex(R"(Page\s+(\d+) size:\s+(.*))"))) {
-      pages.at(std::stoul(found[1]) - 1).size = found[2];
-    }
-  }
-  // pdfimages -list: two heading lines, then page, num, type, width, height, color, comp, bpc,
-  // enc, ...
-  std::istringstream list(command_output("pdfimages -list " + quoted + " | tail -n +3"));
-  for (std::string line; std::getline(list, line);) {
-    std::istringstream fields(line);
-    std::size_t page = 0;
-    std::string skipped;
-    std::string encoding;
-    fields >> page;
-    for (int column = 0; column < 7; ++column) fields >> skipped;
-    fields >> encoding;
-    pages.at(page - 1).images.push_back(encoding);
-  }
-  return pages;
-}
-
-// A4 landscape with one JPEG picture, on every page.
-void expect_a4_landscape_jpeg_pages(const std::vector<PdfPage>& pages) {
-  for (std::size_t index = 0; index < pages.size(); ++index) {
-    EXPECT_EQ(pages[index].size, "841.89 x 595.28 pts (A4)") << "page " << index + 1;
-    EXPECT_EQ(pages[index].images, std::vector<std::string>{"jpeg"}) << "page " << index + 1;
-  }
 }
 
 // Exports the register as PDF with the format dialog and waits for the result line.
@@ -265,6 +206,10 @@ TEST_F(E2eTest, RegisterPdfHasMorePagesForMoreRows) {
     EXPECT_TRUE(export_pdf(run).starts_with("Файл сохранён: " + file.string()));
     const std::vector<PdfPage> pages = pdf_pages(file);
     expect_a4_landscape_jpeg_pages(pages);
+    const std::vector<double> ink = page_ink(file, E2eEnvironment::root() / search);
+    EXPECT_EQ(ink.size(), pages.size());
+    EXPECT_TRUE(std::ranges::all_of(ink, [](double share) { return share > 0; }))
+        << "a blank page in " << file << ": " << ::testing::PrintToString(ink);
     page_counts.push_back(pages.size());
   }
   EXPECT_EQ(page_counts[0], 1U);
