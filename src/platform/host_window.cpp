@@ -15,10 +15,10 @@
 namespace ordavin::gtk {
 namespace {
 
-// Replies from this size on are built in a script context of their own (see PendingReply).
+// Text replies from this size on are built in a script context of their own (see PendingReply).
 constexpr std::size_t large_reply_bytes = std::size_t{1} << 20;
 
-// A reply's value, with the script context of its own that a large reply is built in; the
+// A reply's value, with the script context of its own that a large text reply is built in; the
 // context is declared first, so that it goes after the value.
 struct PageValue {
   GObjectPtr<JSCContext> own_context;
@@ -55,10 +55,14 @@ class PendingReply {
   // cannot reach the page as they are; through JSON they arrive with U+FFFD in place of the
   // broken bytes.
   //
-  // A reply of a megabyte or more (the catalog) is built in a script context of its own, dropped
-  // with everything in it once the reply is on its way. In the context the messages share, the
-  // value would hold its memory until that context's next collection, which this process rarely
-  // starts: the catalog's text stayed in memory as UTF-16 for up to a minute.
+  // A text reply of a megabyte or more (the catalog) is built in a script context of its own,
+  // dropped with everything in it once the reply is on its way. In the context the messages
+  // share, the value would hold its memory until that context's next collection, which this
+  // process rarely starts: the catalog's text stayed in memory as UTF-16 for up to a minute.
+  //
+  // Any other reply is built in the context the messages share, however large: dropping a
+  // context of its own in which a record of several megabytes had been parsed (the answer that
+  // carries a list of 5,000 batches) crashed the program in the script engine's teardown.
   [[nodiscard]] PageValue to_page_value(const Json& result) const {
     if (result.is_string()) {
       const auto& text = result.get_ref<const std::string&>();
@@ -71,8 +75,8 @@ class PendingReply {
       }
     }
     const std::string json = result.dump(-1, ' ', false, Json::error_handler_t::replace);
-    PageValue page{.own_context = own_context_for(json.size()), .value = nullptr};
-    page.value.reset(jsc_value_new_from_json(context_of(page), json.c_str()));
+    PageValue page{.own_context = nullptr, .value = nullptr};
+    page.value.reset(jsc_value_new_from_json(m_context, json.c_str()));
     return page;
   }
 

@@ -1,6 +1,11 @@
 #include "e2e/support/batch_seed.hpp"
 
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
+
+#include "support/reference_server.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ordavin::e2e {
 
@@ -90,6 +95,29 @@ std::vector<long> seed_batches(const Session& session, const testing::DemoUser& 
     throw std::runtime_error("seeding failed: " + answer->at("error").get<std::string>());
   }
   return answer->at("ids").get<std::vector<long>>();
+}
+
+void write_seed_with_batches(const std::filesystem::path& file, const testing::DemoUser& registrar,
+                             const std::string& prefix, int count) {
+  const std::filesystem::path demo = testing::demo_seed_file();
+  Json seed = Json::parse(testing::read_file(demo));
+  // The catalog paths are relative to the demo seed's folder; the new file lives elsewhere.
+  for (Json& catalog : seed["waste_type_catalogs"]) {
+    catalog = (demo.parent_path() / catalog.get<std::string>()).lexically_normal().string();
+  }
+  Json& batches = seed["batches"] = Json::array();
+  for (int n = 1; n <= count; ++n) {
+    char code[32];
+    std::snprintf(code, sizeof code, "%s-%04d", prefix.c_str(), n);
+    Json batch = batch_record(code, 0.5 + (0.25 * (n % 10)));
+    batch["registered_by"] = registrar.email;
+    batches.push_back(std::move(batch));
+  }
+  std::ofstream out(file);
+  out << seed.dump();
+  if (!out.flush()) {
+    throw std::runtime_error("cannot write the seed " + file.string());
+  }
 }
 
 }  // namespace ordavin::e2e

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,13 @@ Json batch_record(const std::string& code, double tons);
 std::vector<long> seed_batches(const Session& session, const testing::DemoUser& registrar,
                                const std::string& prefix, int count,
                                const testing::DemoUser* classifier = nullptr);
+
+// Writes `file`, a seed for the reference server: the demo seed with `count` batches of
+// `batch_record`'s fields coded `{prefix}-0001` and on, of 0.5 to 2.75 t in steps of 0.25 t
+// (batch n weighs 0.5 + 0.25 * (n % 10) t), which the server registers as `registrar` when it
+// loads the file. Thousands of batches are there as soon as the server listens, where the bridge
+// takes minutes to register them.
+void write_seed_with_batches(const std::filesystem::path& file, const testing::DemoUser& registrar,
+                             const std::string& prefix, int count);
 
 }  // namespace ordavin::e2e
