@@ -15,16 +15,6 @@
 namespace ordavin::gtk {
 namespace {
 
-// Text replies from this size on are built in a script context of their own (see PendingReply).
-constexpr std::size_t large_reply_bytes = std::size_t{1} << 20;
-
-// A reply's value, with the script context of its own that a large text reply is built in; the
-// context is declared first, so that it goes after the value.
-struct PageValue {
-  GObjectPtr<JSCContext> own_context;
-  GObjectPtr<JSCValue> value;
-};
-
 // Holds a pending reply until the command answers, always on the main thread.
 class PendingReply {
  public:
@@ -45,8 +35,8 @@ class PendingReply {
       webkit_script_message_reply_return_error_message(m_reply, result.error().c_str());
       return;
     }
-    const PageValue page = to_page_value(*result);
-    webkit_script_message_reply_return_value(m_reply, page.value.get());
+    const GObjectPtr<JSCValue> value = to_page_value(*result);
+    webkit_script_message_reply_return_value(m_reply, value.get());
   }
 
  private:
@@ -55,37 +45,22 @@ class PendingReply {
   // cannot reach the page as they are; through JSON they arrive with U+FFFD in place of the
   // broken bytes.
   //
-  // A text reply of a megabyte or more (the catalog) is built in a script context of its own,
-  // dropped with everything in it once the reply is on its way. In the context the messages
-  // share, the value would hold its memory until that context's next collection, which this
-  // process rarely starts: the catalog's text stayed in memory as UTF-16 for up to a minute.
-  //
-  // Any other reply is built in the context the messages share, however large: dropping a
-  // context of its own in which a record of several megabytes had been parsed (the answer that
-  // carries a list of 5,000 batches) crashed the program in the script engine's teardown.
-  [[nodiscard]] PageValue to_page_value(const Json& result) const {
+  // Every reply is built in the context the messages share. A large one built in a context of
+  // its own, dropped once sent, gave its memory back at once but crashed the program: a record
+  // of several megabytes (a list of 5,000 batches) in the engine's teardown of that context, a
+  // text of 10 MB in the engine's allocator ("Large heap did not find object").
+  [[nodiscard]] GObjectPtr<JSCValue> to_page_value(const Json& result) const {
     if (result.is_string()) {
       const auto& text = result.get_ref<const std::string&>();
       if (is_valid_utf8(text)) {
-        PageValue page{.own_context = own_context_for(text.size()), .value = nullptr};
         GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        page.value.reset(jsc_value_new_string_from_bytes(context_of(page), bytes));
+        GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(m_context, bytes));
         g_bytes_unref(bytes);
-        return page;
+        return value;
       }
     }
     const std::string json = result.dump(-1, ' ', false, Json::error_handler_t::replace);
-    PageValue page{.own_context = nullptr, .value = nullptr};
-    page.value.reset(jsc_value_new_from_json(m_context, json.c_str()));
-    return page;
-  }
-
-  static GObjectPtr<JSCContext> own_context_for(std::size_t reply_bytes) {
-    return GObjectPtr<JSCContext>(reply_bytes >= large_reply_bytes ? jsc_context_new() : nullptr);
-  }
-
-  [[nodiscard]] JSCContext* context_of(const PageValue& page) const {
-    return page.own_context ? page.own_context.get() : m_context;
+    return GObjectPtr<JSCValue>(jsc_value_new_from_json(m_context, json.c_str()));
   }
 
   WebKitScriptMessageReply* m_reply;

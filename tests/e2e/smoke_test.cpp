@@ -108,6 +108,29 @@ TEST_F(ProgramTest, CommandsRoundTripThroughTheBridge) {
                    "expected a non-negative integer that fits 64 bits"}}));
 }
 
+// Asks for a text of `length` characters five times and answers with the lengths received.
+constexpr const char* five_texts = R"(
+  const [length, done] = arguments;
+  const bridge = window.webkit.messageHandlers.ordavin;
+  (async () => {
+    const lengths = [];
+    for (let call = 0; call < 5; call++) {
+      const text = await bridge.postMessage({ command: 'e2e_text', args: { length } });
+      lengths.push(text.length);
+    }
+    done(lengths);
+  })().catch((failure) => done(String(failure && failure.message)));
+)";
+
+// Large text replies (the catalog is one) once crashed the program by the second of them.
+TEST_F(ProgramTest, LargeTextRepliesComeThroughAgainAndAgain) {
+  constexpr int ten_megabytes = 10 * 1024 * 1024;
+  const auto lengths = session->execute_async(five_texts, Json::array({ten_megabytes}));
+  ASSERT_TRUE(lengths.has_value()) << lengths.error();
+  EXPECT_EQ(*lengths, Json::array({ten_megabytes, ten_megabytes, ten_megabytes, ten_megabytes,
+                                   ten_megabytes}));
+}
+
 TEST_F(ProgramTest, ApiRequestReachesARealServerAndComesBack) {
   testing::HttpTestServer server([](const testing::RecordedRequest& request) {
     return testing::http_response(500, "Internal Server Error", "text/html",
