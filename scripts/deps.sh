@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  clang-format
+  clang-format clang-tidy-19
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth dbus-x11
   fonts-inter hyphen-ru
   libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev libbrotli-dev libfmt-dev
