@@ -27,8 +27,8 @@ struct IconvCloser {
 // Converts with iconv; std::nullopt when the charset is unknown to the system.
 std::optional<std::string> convert_to_utf8(std::string_view bytes, const std::string& charset) {
   iconv_t raw = iconv_open("UTF-8", charset.c_str());
-  if (raw == reinterpret_cast<iconv_t>(-1))
-    return std::nullopt;  // NOLINT(performance-no-int-to-ptr): iconv's documented failure value
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's documented failure value
+  if (raw == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   const std::unique_ptr<void, IconvCloser> cd(raw);
 
   std::string out;

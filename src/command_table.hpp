@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
@@ -14,7 +15,7 @@ namespace ordavin {
 
 // Where a command's body runs: inside the dispatch on the main thread, or as a task on the
 // worker pool with its reply posted back to the main loop.
-enum class RunsOn { main_thread, task };
+enum class RunsOn : std::uint8_t { main_thread, task };
 
 // A command's outcome: its JSON result (null for "nothing") or its error text.
 using CommandResult = std::expected<Json, std::string>;

@@ -132,16 +132,16 @@ std::string system_error_text(int error) {
 std::expected<std::string, FileReadFailure> read_whole_file(const std::filesystem::path& path) {
   auto file = open_for_reading(path);
   if (!file) {
-    return std::unexpected(
-        FileReadFailure{FileReadFailure::Stage::opening, std::move(file.error())});
+    return std::unexpected(FileReadFailure{.stage = FileReadFailure::Stage::opening,
+                                           .message = std::move(file.error())});
   }
   std::string content;
   auto buffer = std::make_unique<std::array<char, copy_chunk>>();
   for (;;) {
     auto chunk = read_chunk(file->get(), *buffer);
     if (!chunk) {
-      return std::unexpected(
-          FileReadFailure{FileReadFailure::Stage::reading, std::move(chunk.error())});
+      return std::unexpected(FileReadFailure{.stage = FileReadFailure::Stage::reading,
+                                             .message = std::move(chunk.error())});
     }
     if (chunk->empty()) return content;
     content.append(*chunk);

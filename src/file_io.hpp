@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -15,7 +16,7 @@ namespace ordavin {
 // Why reading a whole file failed: the file could not be opened, or reading it broke off after
 // it had opened.
 struct FileReadFailure {
-  enum class Stage { opening, reading } stage = Stage::opening;
+  enum class Stage : std::uint8_t { opening, reading } stage = Stage::opening;
   std::string message;
 };
 

@@ -60,7 +60,7 @@ std::optional<Origin> origin_of(std::string_view text) {
   auto host = url_part(url.get(), CURLUPART_HOST, 0);
   auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  return Origin{ascii_lower(*scheme), ascii_lower(*host), *port};
+  return Origin{.scheme = ascii_lower(*scheme), .host = ascii_lower(*host), .port = *port};
 }
 
 }  // namespace
@@ -131,8 +131,10 @@ std::expected<HttpReply, HttpFailure> perform_request(CURL* easy) {
                                                   : std::string(curl_easy_strerror(code));
     const auto stage = sink.head_complete && status >= 200 ? HttpFailure::Stage::reading_body
                                                            : HttpFailure::Stage::before_head;
-    return std::unexpected(HttpFailure{stage, std::move(message),
-                                       stage == HttpFailure::Stage::reading_body ? status : 0});
+    return std::unexpected(
+        HttpFailure{.stage = stage,
+                    .message = std::move(message),
+                    .status = stage == HttpFailure::Stage::reading_body ? status : 0});
   }
   HttpReply reply{.status = status, .content_type = {}, .body = std::move(sink.body)};
   const char* content_type = nullptr;

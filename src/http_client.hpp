@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -49,7 +50,7 @@ struct HttpReply {
 // Where a request failed: before the response head arrived (nothing could be sent or nothing
 // came back), or while its body was being read; in the latter case with the head's status.
 struct HttpFailure {
-  enum class Stage { before_head, reading_body } stage = Stage::before_head;
+  enum class Stage : std::uint8_t { before_head, reading_body } stage = Stage::before_head;
   std::string message;
   long status = 0;
 };

@@ -138,10 +138,11 @@ std::optional<FileFilter> export_filter(std::string_view file_name) {
   const auto dot = file_name.rfind('.');
   const std::string extension =
       ascii_lower(dot == std::string_view::npos ? file_name : file_name.substr(dot + 1));
-  if (extension == "csv") return FileFilter{"Таблица", {"csv"}};
-  if (extension == "pdf") return FileFilter{"PDF", {"pdf"}};
-  if (extension == "doc" || extension == "docx") return FileFilter{"Word", {"doc", "docx"}};
-  if (extension == "xlsx") return FileFilter{"Excel", {"xlsx"}};
+  if (extension == "csv") return FileFilter{.name = "Таблица", .extensions = {"csv"}};
+  if (extension == "pdf") return FileFilter{.name = "PDF", .extensions = {"pdf"}};
+  if (extension == "doc" || extension == "docx")
+    return FileFilter{.name = "Word", .extensions = {"doc", "docx"}};
+  if (extension == "xlsx") return FileFilter{.name = "Excel", .extensions = {"xlsx"}};
   return std::nullopt;
 }
 
@@ -218,8 +219,9 @@ std::expected<std::optional<std::string>, std::string> export_file_bytes(
   if (auto filter = export_filter(file_name)) request.filters.push_back(std::move(*filter));
   auto chosen = platform.save_dialog(request);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
-  if (!*chosen) return std::optional<std::string>();
-  const std::filesystem::path& target = **chosen;
+  const std::optional<std::filesystem::path>& picked = *chosen;
+  if (!picked) return std::optional<std::string>();
+  const std::filesystem::path& target = *picked;
   if (target.empty()) {
     return std::unexpected("Некорректный путь: выбранное место не является локальным файлом");
   }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
 namespace ordavin {
 
-enum class LogLevel { debug, error };
+enum class LogLevel : std::uint8_t { debug, error };
 
 // Where log lines go. The platform backend routes them to the system's log; until then error
 // lines go to the standard error stream and debug lines nowhere.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,15 @@ namespace ordavin {
 bool is_app_url(std::string_view url, std::string_view app_origin);
 
 // An item of the web view's own context menu, as far as the program tells them apart.
-enum class ContextMenuItem { cut, copy, paste, paste_as_plain_text, select_all, separator, other };
+enum class ContextMenuItem : std::uint8_t {
+  cut,
+  copy,
+  paste,
+  paste_as_plain_text,
+  select_all,
+  separator,
+  other
+};
 
 // The items of the web view's default context menu that a release build keeps, as indexes into
 // `items`: the editing items only (the web view offers them only where they apply), never

@@ -32,11 +32,11 @@ struct KindInfo {
 KindInfo info_of(TransferKind kind) {
   switch (kind) {
     case TransferKind::downloads:
-      return {"downloads", "Не удалось создать папку загрузок: {}"};
+      return {.folder = "downloads", .folder_error = "Не удалось создать папку загрузок: {}"};
     case TransferKind::reports:
-      return {"reports", "Не удалось создать папку отчётов: {}"};
+      return {.folder = "reports", .folder_error = "Не удалось создать папку отчётов: {}"};
   }
-  return {"downloads", "Не удалось создать папку загрузок: {}"};
+  return {.folder = "downloads", .folder_error = "Не удалось создать папку загрузок: {}"};
 }
 
 // A multipart form bound to the HTTP client that will send it.
@@ -217,9 +217,10 @@ std::expected<ApiResponse, std::string> api_upload_report(const ApiState& state,
   Form form(easy.get());
   const std::string_view bytes(reinterpret_cast<const char*>(report.bytes.data()),
                                report.bytes.size());
-  const auto present = [](const std::optional<std::string>& text) {
-    return text && !text->empty();
-  };
+  // An absent text and an empty one are both left out.
+  const std::string date_from = report.date_from.value_or("");
+  const std::string date_to = report.date_to.value_or("");
+  const std::string idempotency_key = report.idempotency_key.value_or("");
   bool built =
       form.add_text("report_type", report.report_type) && form.add_text("title", report.title);
   if (built) {
@@ -227,13 +228,13 @@ std::expected<ApiResponse, std::string> api_upload_report(const ApiState& state,
       return std::unexpected(std::move(added.error()));
     }
   }
-  if (built && present(report.date_from)) built = form.add_text("date_from", *report.date_from);
-  if (built && present(report.date_to)) built = form.add_text("date_to", *report.date_to);
+  if (built && !date_from.empty()) built = form.add_text("date_from", date_from);
+  if (built && !date_to.empty()) built = form.add_text("date_to", date_to);
   if (!built) {
     return std::unexpected(network_unavailable_error(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
   }
   CurlHeaders headers = transfer_headers(state);
-  if (present(report.idempotency_key)) headers.add("Idempotency-Key", *report.idempotency_key);
+  if (!idempotency_key.empty()) headers.add("Idempotency-Key", idempotency_key);
   return post_form(easy.get(), endpoint(base_url, "reporting/reports"), form, std::move(headers));
 }
 

@@ -15,7 +15,7 @@
 namespace ordavin {
 
 // The folders below APPDATA that downloads land in.
-enum class TransferKind { downloads, reports };
+enum class TransferKind : std::uint8_t { downloads, reports };
 
 // Replaces each of / \ : * ? " < > | with "_"; every other character stays.
 std::string sanitize_file_name(std::string_view name);

@@ -123,9 +123,9 @@ void measure_transport(const WebDriver& driver, const fs::path& root, const fs::
     int megabytes;
     const char* form;
   };
-  const std::vector<Trip> trips = {{compared_megabytes, "base64"},
-                                   {compared_megabytes, "list"},
-                                   {register_pdf_megabytes, "base64"}};
+  const std::vector<Trip> trips = {{.megabytes = compared_megabytes, .form = "base64"},
+                                   {.megabytes = compared_megabytes, .form = "list"},
+                                   {.megabytes = register_pdf_megabytes, .form = "base64"}};
   std::printf("Bytes through the bridge to export_file_bytes (a fresh program each):\n");
   double text_ms = 0;
   for (const Trip& trip : trips) {

@@ -9,10 +9,10 @@
 //
 //   xvfb-run -a catalog_bridge_bench [runs]
 #include <fmt/format.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -99,9 +100,8 @@ class BenchPlatform final : public ordavin::Platform {
   std::deque<std::move_only_function<void()>> m_queue;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The benchmark itself; main turns an exception that escapes it into a message.
+int bench_main(int argc, char** argv) {
   const fs::path catalog =
       argc > 1 ? fs::path(argv[1])
                : fs::path(ORDAVIN_SOURCE_DIR) / "resources" / "fkko_ordavin.json.gz";
@@ -162,4 +162,15 @@ int main(int argc, char** argv) {
   fmt::print("dispatch to JSON reply:    {:8.2f} ms   ratio to zcat {:.2f}\n", median(round_trips),
              median(round_trips) / zcat_ms);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return bench_main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+    return 1;
+  }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -114,9 +115,8 @@ void print_trips(const char* who, const RoundTrips& trips) {
               who, trips.p50, trips.p99, trips.mean, trips.page_mean);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The benchmark itself; main turns an exception that escapes it into a message.
+int bench_main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s <host built with ORDAVIN_E2E> <bare web view>\n", argv[0]);
     return 2;
@@ -144,4 +144,15 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(root);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return bench_main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+    return 1;
+  }
 }

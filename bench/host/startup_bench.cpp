@@ -24,7 +24,7 @@ long long now_us() {
 // Starts `program`, reads its "first-script {µs}" line and returns the microseconds since spawn.
 long long time_to_first_script(const std::string& program) {
   const ordavin::testing::TempDir dir;
-  const ordavin::testing::OutputFiles output{dir.path() / "out", dir.path() / "err"};
+  const ordavin::testing::OutputFiles output{.out = dir.path() / "out", .err = dir.path() / "err"};
   const long long start = now_us();
   ordavin::testing::ChildProcess child({program}, output);
   child.wait();
@@ -41,9 +41,8 @@ double median_ms(std::vector<long long> values) {
   return static_cast<double>(values[values.size() / 2]) / 1000.0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The benchmark itself; main turns an exception that escapes it into a message.
+int bench_main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s <host> <bare web view> [runs]\n", argv[0]);
     return 2;
@@ -70,4 +69,15 @@ int main(int argc, char** argv) {
       "alternating runs); host/bare %.2f\n",
       host_ms, bare_ms, runs, host_ms / bare_ms);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return bench_main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+    return 1;
+  }
 }

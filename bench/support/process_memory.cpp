@@ -35,7 +35,7 @@ std::map<int, ProcessEntry> process_table() {
     }
     int parent = 0;
     if (std::sscanf(line.c_str() + close + 2, "%*c %d", &parent) != 1) continue;
-    table[std::stoi(pid)] = {parent, line.substr(open + 1, close - open - 1)};
+    table[std::stoi(pid)] = {.parent = parent, .name = line.substr(open + 1, close - open - 1)};
   }
   return table;
 }

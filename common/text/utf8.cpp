@@ -17,13 +17,13 @@ struct Lead {
 };
 
 constexpr Lead lead_of(std::uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};
-  if (byte == 0xED) return {3, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};
+  if (byte >= 0xC2 && byte <= 0xDF) return {.length = 2, .low = 0x80, .high = 0xBF};
+  if (byte == 0xE0) return {.length = 3, .low = 0xA0, .high = 0xBF};
+  if (byte == 0xED) return {.length = 3, .low = 0x80, .high = 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return {.length = 3, .low = 0x80, .high = 0xBF};
+  if (byte == 0xF0) return {.length = 4, .low = 0x90, .high = 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return {.length = 4, .low = 0x80, .high = 0xBF};
+  if (byte == 0xF4) return {.length = 4, .low = 0x80, .high = 0x8F};
   return {};
 }
 

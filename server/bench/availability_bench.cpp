@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,7 +50,7 @@ double fresh_health(int port) {
   std::string answer;
   bool ok = send_all(fd, "GET /api/v1/core/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   while (ok && answer.find("\r\n\r\n") == std::string::npos) {
-    pollfd ready{fd, POLLIN, 0};
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
     char buffer[4096];
     ok = ::poll(&ready, 1, 15000) > 0;
     const ssize_t n = ok ? ::recv(fd, buffer, sizeof buffer, 0) : 0;
@@ -57,7 +58,7 @@ double fresh_health(int port) {
     if (ok) answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!ok || answer.rfind("HTTP/1.1 200", 0) != 0) return -1;
+  if (!ok || !answer.starts_with("HTTP/1.1 200")) return -1;
   return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
@@ -79,19 +80,19 @@ Figures time_health(int port, int calls) {
     }
     std::this_thread::sleep_for(50ms);
   }
-  std::sort(times.begin(), times.end());
+  std::ranges::sort(times);
   auto percentile = [&](double p) {
-    return times.empty()
-               ? 0.0
-               : times[static_cast<std::size_t>(p * static_cast<double>(times.size() - 1) + 0.5)];
+    return times.empty() ? 0.0
+                         : times[static_cast<std::size_t>(
+                               std::lround(p * static_cast<double>(times.size() - 1)))];
   };
-  return {percentile(0.5), percentile(0.99), failures};
+  return {.p50_ms = percentile(0.5), .p99_ms = percentile(0.99), .failures = failures};
 }
 
 // True when the server has closed the connection; what it sent is dropped.
 bool closed_by_server(int fd) {
   while (true) {
-    pollfd ready{fd, POLLIN, 0};
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
     if (::poll(&ready, 1, 0) <= 0) return false;
     char buffer[4096];
     if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;

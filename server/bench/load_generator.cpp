@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -69,6 +70,7 @@ Figures drive(const Settings& settings, MakeRequest make_request) {
   const auto end = Clock::now() + std::chrono::seconds(settings.seconds);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(static_cast<std::size_t>(settings.clients));
     for (int c = 0; c < settings.clients; ++c) {
       threads.emplace_back([&, c] {
         httplib::Client client("127.0.0.1", settings.port);
@@ -86,7 +88,7 @@ Figures drive(const Settings& settings, MakeRequest make_request) {
   }
   std::vector<double> all;
   for (const auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
-  std::sort(all.begin(), all.end());
+  std::ranges::sort(all);
   auto percentile = [&](double p) {
     return all.empty() ? 0.0
                        : all[static_cast<std::size_t>(p * static_cast<double>(all.size() - 1))];
@@ -103,9 +105,8 @@ void print(const char* name, const Figures& figures, const Figures& baseline) {
       figures.requests_per_second / baseline.requests_per_second, figures.p99_ms / baseline.p99_ms);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The load run itself; main turns an exception that escapes it into a message.
+int bench_main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: ordavin-server-loadgen PORT EMAIL PASSWORD [BATCHES] [SECONDS] [CLIENTS]\n"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   const auto seed_started = Clock::now();
   {
     std::vector<std::jthread> threads;
+    threads.reserve(static_cast<std::size_t>(settings.clients));
     for (int c = 0; c < settings.clients; ++c) {
       threads.emplace_back([&] {
         httplib::Client client("127.0.0.1", settings.port);
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
            result->get_header_value("Content-Encoding") == "gzip";
   });
   const Figures operations = drive(settings, [&](httplib::Client& client, int c, long n) {
-    const json body = {{"batch_id", ids[static_cast<std::size_t>(c * 7919 + n) % ids.size()]},
+    const json body = {{"batch_id", ids[static_cast<std::size_t>((c * 7919L) + n) % ids.size()]},
                        {"operation_type", "processing"},
                        {"quantity_tons", 0.001},
                        {"organization_id", organization},
@@ -199,4 +201,15 @@ int main(int argc, char** argv) {
   print("GET accounting/batches (gzip)", list_gzip, health);
   print("POST accounting/operations", operations, health);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return bench_main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ordavin-server-loadgen: %s\n", error.what());
+    return 1;
+  }
 }

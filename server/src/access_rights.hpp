@@ -1,15 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ordavin::server {
 
-enum class Role { operator_, chief, ecologist, admin };
+enum class Role : std::uint8_t { operator_, chief, ecologist, admin };
 
 // What a call needs besides a valid session.
-enum class Right {
+enum class Right : std::uint8_t {
   read,               // lists, balances, histories, the dashboard, batch documents
   register_batches,   // POST accounting/batches
   classify,           // PATCH classify and reject

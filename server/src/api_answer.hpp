@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -51,7 +52,7 @@ struct Failure {
 using Outcome = std::expected<Answer, Failure>;
 
 inline std::unexpected<Failure> fail(int status, std::string text) {
-  return std::unexpected(Failure{status, std::move(text)});
+  return std::unexpected(Failure{.status = status, .detail = std::move(text)});
 }
 
 // One invalid field: `field` names the body key (empty for the body as a whole).
@@ -63,8 +64,8 @@ class FieldErrors {
   void add(const std::string& field, const std::string& msg, const std::string& type) {
     m_list.push_back(field_error(field, msg, type));
   }
-  bool empty() const { return m_list.empty(); }
-  Failure failure() const { return Failure{422, m_list}; }
+  [[nodiscard]] bool empty() const { return m_list.empty(); }
+  [[nodiscard]] Failure failure() const { return Failure{.status = 422, .detail = m_list}; }
 
  private:
   json m_list = json::array();
@@ -77,7 +78,7 @@ inline std::unexpected<Failure> fail_field(const std::string& field, const std::
   return std::unexpected(errors.failure());
 }
 
-enum class Presence { required, optional };
+enum class Presence : std::uint8_t { required, optional };
 
 // Typed reads of the fields of a JSON object body. Each read that fails records a field error
 // whose message starts with the field's label, and yields nothing. An optional field that is

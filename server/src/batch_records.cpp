@@ -12,8 +12,11 @@ const std::string batch_columns =
 const std::string document_columns = "d.id, d.document_type, d.file_name, d.size, d.created_at";
 
 DocumentRecord read_document(const Statement& row, int first_column) {
-  return {row.integer(first_column), row.text(first_column + 1), row.text(first_column + 2),
-          row.integer(first_column + 3), row.text(first_column + 4)};
+  return {.id = row.integer(first_column),
+          .document_type = row.text(first_column + 1),
+          .file_name = row.text(first_column + 2),
+          .size = row.integer(first_column + 3),
+          .created_at = row.text(first_column + 4)};
 }
 
 void write_batch(JsonWriter& out, const Statement& row,

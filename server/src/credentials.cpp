@@ -10,7 +10,7 @@ namespace ordavin::server {
 namespace {
 
 std::string to_hex(const unsigned char* data, std::size_t size) {
-  std::string hex(size * 2 + 1, '\0');
+  std::string hex((size * 2) + 1, '\0');
   sodium_bin2hex(hex.data(), hex.size(), data, size);
   hex.pop_back();
   return hex;

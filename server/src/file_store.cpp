@@ -23,7 +23,7 @@ class FileDescriptor {
   ~FileDescriptor() {
     if (m_fd >= 0) ::close(m_fd);
   }
-  int get() const { return m_fd; }
+  [[nodiscard]] int get() const { return m_fd; }
 
  private:
   int m_fd;
@@ -59,7 +59,7 @@ std::expected<void, std::string> FileStore::open() {
 }
 
 std::expected<std::string, std::string> FileStore::save(std::string_view bytes) {
-  const std::string name = random_file_name();
+  std::string name = random_file_name();
   const auto temporary = m_folder / (".incoming-" + name);
   {
     FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

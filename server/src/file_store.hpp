@@ -20,13 +20,13 @@ class FileStore {
   // Writes the bytes durably (temporary file, fsync, rename, fsync of the folder) and returns
   // the stored name.
   std::expected<std::string, std::string> save(std::string_view bytes);
-  std::expected<std::string, std::string> read(const std::string& stored_name) const;
+  [[nodiscard]] std::expected<std::string, std::string> read(const std::string& stored_name) const;
   void remove(const std::string& stored_name) const;
 
   // Removes every file of the folder that `kept` does not name: uploads whose record never
   // committed and temporary files of interrupted writes. Call before serving. Returns how many
   // files went.
-  std::size_t sweep(const std::set<std::string>& kept) const;
+  [[nodiscard]] std::size_t sweep(const std::set<std::string>& kept) const;
 
  private:
   std::filesystem::path m_folder;

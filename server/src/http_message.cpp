@@ -24,9 +24,8 @@ std::string first_value(const Map& map, const std::string& key) {
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return ascii_lower(x) < ascii_lower(y);
-  });
+  return std::ranges::lexicographical_compare(
+      a, b, [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
 }
 
 std::string HttpRequest::get_header_value(const std::string& name) const {
@@ -76,7 +75,7 @@ std::string decode_url(std::string_view text, bool plus_as_space) {
       const int high = hex_value(text[i + 1]);
       const int low = hex_value(text[i + 2]);
       if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
+        out += static_cast<char>((high * 16) + low);
         i += 2;
         continue;
       }

@@ -28,12 +28,12 @@ struct HttpRequest {
   std::vector<std::string> matches;  // the route pattern's captures; [0] is the whole path
   std::optional<std::size_t> route;  // the route that takes the request, once found
 
-  bool has_header(const std::string& name) const { return headers.contains(name); }
+  [[nodiscard]] bool has_header(const std::string& name) const { return headers.contains(name); }
   // The first value of the header, or "" when it is absent.
-  std::string get_header_value(const std::string& name) const;
-  bool has_param(const std::string& key) const { return params.contains(key); }
-  std::string get_param_value(const std::string& key) const;
-  bool is_multipart_form_data() const;
+  [[nodiscard]] std::string get_header_value(const std::string& name) const;
+  [[nodiscard]] bool has_param(const std::string& key) const { return params.contains(key); }
+  [[nodiscard]] std::string get_param_value(const std::string& key) const;
+  [[nodiscard]] bool is_multipart_form_data() const;
 };
 
 // One answer: status, header fields and a body of its own or a shared rendering, which is sent
@@ -48,9 +48,9 @@ struct HttpResponse {
   void set_header(const std::string& name, const std::string& value);
   void set_content(std::string text, const std::string& content_type);
   // The bytes of the body to send.
-  std::string_view payload() const;
+  [[nodiscard]] std::string_view payload() const;
   // True when the answer asks to close the connection after it.
-  bool closes_connection() const;
+  [[nodiscard]] bool closes_connection() const;
 };
 
 // Percent-decodes `text`; with `plus_as_space`, a '+' stands for a blank, as in a query.

@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,7 +39,7 @@ constexpr std::uint32_t max_head_bytes = 24 * 1024;
 // while, so that the client receives the answer rather than a reset.
 constexpr auto linger_time = std::chrono::seconds(2);
 // What one read takes of a request's first bytes.
-constexpr std::size_t first_read_bytes = 16 * 1024;
+constexpr std::size_t first_read_bytes = std::size_t{16} * 1024;
 
 std::int64_t ticks(Clock::time_point at) {
   return at.time_since_epoch().count();
@@ -117,6 +118,12 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void touch() { m_last_activity = ticks(Clock::now()); }
 
+  // The parser of the request in hand: read_request() makes it before any step reads it.
+  http::request_parser<http::string_body>& parser() {
+    if (!m_parser) throw std::logic_error("no request is being read");
+    return *m_parser;
+  }
+
   void read_request() {
     m_parser.emplace();
     m_parser->header_limit(max_head_bytes);
@@ -143,7 +150,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void read_head() {
     touch();
     m_stream.expires_after(m_shared.limits.head_timeout);
-    http::async_read_header(m_stream, m_buffer, *m_parser,
+    http::async_read_header(m_stream, m_buffer, parser(),
                             [self = shared_from_this()](beast::error_code error, std::size_t) {
                               self->on_head_read(error);
                             });
@@ -156,7 +163,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void on_head() {
-    const auto& head = m_parser->get();
+    const auto& head = parser().get();
     m_head_done = Clock::now();
     m_request.method = std::string(head.method_string());
     parse_target(std::string_view(head.target().data(), head.target().size()), m_request);
@@ -165,9 +172,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto admitted = m_shared.handlers.admit(m_request);
     if (auto* refusal = std::get_if<HttpResponse>(&admitted)) return send(std::move(*refusal));
-    m_parser->body_limit(std::get<std::size_t>(admitted));
+    parser().body_limit(std::get<std::size_t>(admitted));
     m_waiting = false;
-    if (m_parser->is_done()) return dispatch();
+    if (parser().is_done()) return dispatch();
     m_body_started = Clock::now();
     m_body_bytes = 0;
     if (beast::iequals(head[http::field::expect], "100-continue")) {
@@ -185,7 +192,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void read_body() {
     m_stream.expires_after(m_shared.limits.body_grace);
-    http::async_read_some(m_stream, m_buffer, *m_parser,
+    http::async_read_some(m_stream, m_buffer, parser(),
                           [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                             self->on_body_read(error, bytes);
                           });
@@ -194,14 +201,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_body_read(beast::error_code error, std::size_t bytes) {
     if (error) return refuse_or_close(error);
     touch();
-    if (m_parser->is_done()) return dispatch();
+    if (parser().is_done()) return dispatch();
     m_body_bytes += bytes;
     const auto elapsed = Clock::now() - m_body_started;
     if (elapsed > m_shared.limits.body_grace) {
       const double seconds = std::chrono::duration<double>(elapsed).count();
       if (static_cast<double>(m_body_bytes) <
           seconds * static_cast<double>(m_shared.limits.min_body_bytes_per_second)) {
-        return m_stream.close();
+        m_stream.close();
+        return;
       }
     }
     read_body();
@@ -215,7 +223,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (error == http::error::bad_content_length) return refuse(413);
     if (error.category() == http::make_error_code(http::error::header_limit).category() &&
         error != http::error::end_of_stream && error != http::error::partial_message) {
-      return refuse(400);
+      refuse(400);
+      return;
     }
     m_stream.close();
   }
@@ -229,7 +238,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void dispatch() {
     m_waiting = false;
     m_stream.expires_never();
-    std::string body = std::move(m_parser->get().body());
+    std::string body = std::move(parser().get().body());
     net::post(m_shared.workers, [self = shared_from_this(), body = std::move(body)]() mutable {
       HttpResponse response = self->m_shared.handlers.handle(self->m_request, std::move(body));
       net::post(self->m_stream.get_executor(), [self, response = std::move(response)]() mutable {
@@ -241,8 +250,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void send(HttpResponse response) {
     log_request(m_request, response.status, Clock::now() - m_head_done);
     m_response = std::move(response);
-    const auto& head = m_parser->get();
-    const bool body_pending = !m_parser->is_done();
+    const auto& head = parser().get();
+    const bool body_pending = !parser().is_done();
     m_keep_alive = head.keep_alive() && !body_pending && !m_response.closes_connection();
     m_reply.emplace();
     m_reply->version(head.version() == 10 ? 10 : 11);
@@ -296,17 +305,17 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer m_buffer;
   std::optional<http::request_parser<http::string_body>> m_parser;
   HttpRequest m_request;
-  Clock::time_point m_head_done{};
-  Clock::time_point m_body_started{};
+  Clock::time_point m_head_done;
+  Clock::time_point m_body_started;
   std::size_t m_body_bytes = 0;
   std::optional<http::response<http::empty_body>> m_interim;
   HttpResponse m_response;
   std::optional<http::response<http::span_body<const char>>> m_reply;
   bool m_keep_alive = false;
-  std::array<char, 16 * 1024> m_drain{};
+  std::array<char, std::size_t{16} * 1024> m_drain{};
   std::atomic<bool> m_waiting{true};
   std::atomic<std::int64_t> m_last_activity{0};
-  Connections::Handle m_handle{};
+  Connections::Handle m_handle;
   bool m_registered = false;
 };
 
@@ -346,7 +355,10 @@ struct HttpServer::Impl {
   Impl(HttpHandlers handlers, HttpLimits limits)
       : workers(limits.worker_threads),
         connections(connection_cap(limits.max_connections)),
-        shared{std::move(handlers), limits, workers, connections} {}
+        shared{.handlers = std::move(handlers),
+               .limits = limits,
+               .workers = workers,
+               .connections = connections} {}
 
   void accept() {
     acceptor.async_accept(net::make_strand(io),

@@ -76,7 +76,7 @@ JsonWriter& JsonWriter::value(std::string_view text) {
 JsonWriter& JsonWriter::value(std::int64_t number) {
   separate();
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  auto* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   m_text.append(digits, end);
   return *this;
 }
@@ -87,7 +87,7 @@ JsonWriter& JsonWriter::value(double number) {
   // The shortest text that reads back as the same number; a whole number keeps a ".0" so that
   // readers see the same kind of number every time.
   char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  auto* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   const std::string_view written(digits, static_cast<std::size_t>(end - digits));
   m_text += written;
   if (written.find_first_of(".e") == std::string_view::npos) m_text += ".0";

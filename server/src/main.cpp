@@ -55,18 +55,21 @@ int main(int argc, char** argv) {
   umask(077);
   auto server = AccountingServer::open(options->data_dir);
   if (!server) return fail_start("data folder " + server.error());
-  if (options->seed_file) {
-    if (auto seeded = (*server)->seed(*options->seed_file); !seeded) {
+  if (const auto& seed_file = options->seed_file) {
+    if (auto seeded = (*server)->seed(*seed_file); !seeded) {
       return fail_start("seed " + seeded.error());
     }
   }
   auto port = (*server)->bind(options->host, options->port);
   if (!port) return fail_start(port.error());
-  std::cout << "Listening on http://" << options->host << ':' << *port << "/api/v1" << std::endl;
+  // Flushed at once: whoever started the server waits for this line.
+  std::cout << "Listening on http://" << options->host << ':' << *port << "/api/v1\n" << std::flush;
 
   auto signal_thread = stop_on_signal(**server, signals);
   (*server)->run();
-  // The signal thread is still waiting when the server stopped for another reason.
+  // The signal thread is still waiting when the server stopped for another reason: a SIGTERM
+  // sent to it ends its sigwait, which takes the signal, so the process goes on to exit cleanly.
+  // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): sigwait takes it, see above
   if (signal_thread.joinable()) pthread_kill(signal_thread.native_handle(), SIGTERM);
   return 0;
 }

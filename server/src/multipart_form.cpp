@@ -41,7 +41,7 @@ std::optional<std::string> header_parameter(std::string_view value, std::string_
 }
 
 Failure malformed() {
-  return Failure{400, "Тело запроса прочитано не полностью"};
+  return Failure{.status = 400, .detail = "Тело запроса прочитано не полностью"};
 }
 
 // Reads the header fields of one part, up to the blank line that ends them.
@@ -94,7 +94,7 @@ std::expected<FormParts, Failure> parse_multipart_form(std::string_view content_
     const std::size_t content_end = body.find(separator, content_start);
     if (content_end == std::string_view::npos) return std::unexpected(malformed());
     if (parts.size() >= max_form_parts) {
-      return std::unexpected(Failure{413, "Слишком много полей формы"});
+      return std::unexpected(Failure{.status = 413, .detail = "Слишком много полей формы"});
     }
     part->content = std::string(body.substr(content_start, content_end - content_start));
     std::string name = part->name;

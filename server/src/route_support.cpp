@@ -54,7 +54,7 @@ Outcome stored_file_answer(Call& call, Statement row, const std::string& not_fou
   }
   auto bytes = call.context.files.read(stored_name);
   if (!bytes) throw std::runtime_error("stored " + what + " missing: " + bytes.error());
-  return Answer{200, FileBody{std::move(*bytes), file_name}};
+  return Answer{200, FileBody{.bytes = std::move(*bytes), .file_name = file_name}};
 }
 
 }  // namespace ordavin::server

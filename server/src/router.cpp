@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "clock_text.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr std::string_view api_prefix = "/api/v1/";
 // A remembered answer is replayed for a day.
-constexpr std::int64_t idempotency_window_seconds = 24 * 3600;
+constexpr std::int64_t idempotency_window_seconds = std::int64_t{24} * 3600;
 constexpr std::size_t max_idempotency_key_length = 255;
 
 struct Remembered {
@@ -52,8 +53,10 @@ std::optional<Remembered> find_remembered(Connection& db, std::int64_t user_id,
       "WHERE user_id = ? AND idempotency_key = ? AND created_epoch > ?");
   stmt.bind(user_id, key, now_epoch_seconds() - idempotency_window_seconds);
   if (!stmt.step()) return std::nullopt;
-  return Remembered{stmt.text(0), stmt.text(1), stmt.text(2),
-                    Answer{static_cast<int>(stmt.integer(3)), RawJson{stmt.text(4)}}};
+  return Remembered{.method = stmt.text(0),
+                    .path = stmt.text(1),
+                    .request_digest = stmt.text(2),
+                    .answer = Answer{static_cast<int>(stmt.integer(3)), RawJson{stmt.text(4)}}};
 }
 
 Outcome replay(const Remembered& remembered, const HttpRequest& request,
@@ -90,18 +93,23 @@ std::expected<SessionUser, Failure> authenticate(Connection& db, const HttpReque
   constexpr std::string_view scheme = "bearer ";
   const bool bearer = header.size() > scheme.size() &&
                       ascii_iequals(std::string_view(header).substr(0, scheme.size()), scheme);
-  if (!bearer) return std::unexpected(Failure{401, "Требуется вход в систему"});
+  if (!bearer) return std::unexpected(Failure{.status = 401, .detail = "Требуется вход в систему"});
   auto stmt = db.query(
       "SELECT u.id, u.email, u.full_name, u.role FROM sessions s "
       "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND s.expires_at > ?");
   const std::string token_hash = token_digest(trim(std::string_view(header).substr(scheme.size())));
   stmt.bind(token_hash, now_epoch_seconds());
   if (!stmt.step()) {
-    return std::unexpected(Failure{401, "Сессия недействительна или истекла, войдите снова"});
+    return std::unexpected(
+        Failure{.status = 401, .detail = "Сессия недействительна или истекла, войдите снова"});
   }
   const auto role = role_from_text(stmt.text(3));
-  if (!role) return std::unexpected(Failure{403, "Недостаточно прав"});
-  return SessionUser{stmt.integer(0), stmt.text(1), stmt.text(2), *role, token_hash};
+  if (!role) return std::unexpected(Failure{.status = 403, .detail = "Недостаточно прав"});
+  return SessionUser{.id = stmt.integer(0),
+                     .email = stmt.text(1),
+                     .full_name = stmt.text(2),
+                     .role = *role,
+                     .token_hash = token_hash};
 }
 
 // Content-Disposition with the original name: an ASCII fallback for old clients and the exact
@@ -139,7 +147,8 @@ std::optional<std::size_t> declared_length(const HttpRequest& request) {
 }
 
 Failure too_large(BodyKind kind) {
-  return kind == BodyKind::json ? Failure{413, "Тело запроса больше 64 КБ"} : file_too_large(kind);
+  return kind == BodyKind::json ? Failure{.status = 413, .detail = "Тело запроса больше 64 КБ"}
+                                : file_too_large(kind);
 }
 
 std::size_t body_limit(BodyKind kind) {
@@ -178,11 +187,11 @@ std::optional<Failure> unexpected_body(const HttpRequest& request) {
       length && *length > (body_method ? max_report_body_bytes : max_json_body_bytes);
   const bool unbounded = !body_method && request.has_header("Transfer-Encoding");
   if (!too_long && !unbounded) return std::nullopt;
-  return Failure{413, "Тело запроса слишком большое"};
+  return Failure{.status = 413, .detail = "Тело запроса слишком большое"};
 }
 
 Failure too_many_headers() {
-  return Failure{431, "Слишком много или слишком большие заголовки запроса"};
+  return Failure{.status = 431, .detail = "Слишком много или слишком большие заголовки запроса"};
 }
 
 std::optional<Failure> large_headers(const HttpRequest& request) {
@@ -220,7 +229,7 @@ bool accepts_gzip(const HttpRequest& request) {
     if (coding != "gzip" && coding != "*") continue;
     if (semicolon == std::string::npos) return true;
     const std::string quality = trim(std::string_view(item).substr(semicolon + 1));
-    if (quality.rfind("q=", 0) != 0 || std::strtod(quality.c_str() + 2, nullptr) > 0) return true;
+    if (!quality.starts_with("q=") || std::strtod(quality.c_str() + 2, nullptr) > 0) return true;
   }
   return false;
 }
@@ -244,11 +253,18 @@ std::size_t max_file_bytes(BodyKind kind) {
 }
 
 Failure file_too_large(BodyKind kind) {
-  return Failure{413, kind == BodyKind::report ? "Файл больше 256 МБ" : "Файл больше 20 МБ"};
+  return Failure{.status = 413,
+                 .detail = kind == BodyKind::report ? "Файл больше 256 МБ" : "Файл больше 20 МБ"};
 }
 
 std::string json_text(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+const SessionUser& Call::signed_in_user() const {
+  // Turned into a 500 answer by the pipeline, like any other exception of a handler.
+  if (!user) throw std::logic_error("a route that needs a signed-in user ran without one");
+  return *user;
 }
 
 Call::Written Call::write(const std::function<Outcome()>& work) {
@@ -256,20 +272,20 @@ Call::Written Call::write(const std::function<Outcome()>& work) {
   if (!m_idempotency_key.empty()) {
     // Looked up again under the write lock: a concurrent request with the same key may have
     // finished since the pipeline's first look.
-    if (auto remembered = find_remembered(db, user->id, m_idempotency_key)) {
-      return {replay(*remembered, request, m_request_digest), true};
+    if (auto remembered = find_remembered(db, signed_in_user().id, m_idempotency_key)) {
+      return {.outcome = replay(*remembered, request, m_request_digest), .replayed = true};
     }
   }
   Outcome outcome = work();
-  if (!outcome) return {std::move(outcome), false};
+  if (!outcome) return {.outcome = std::move(outcome), .replayed = false};
   if (!m_idempotency_key.empty() && !outcome->file) {
-    remember(db, user->id, m_idempotency_key, m_request_digest, request, *outcome);
+    remember(db, signed_in_user().id, m_idempotency_key, m_request_digest, request, *outcome);
   }
   tx.commit();
   // After the commit and before the answer: once a write is answered, no list rendered
   // before it is served.
   context.batch_lists.drop_all();
-  return {std::move(outcome), false};
+  return {.outcome = std::move(outcome), .replayed = false};
 }
 
 Outcome Call::read(const std::function<Outcome()>& work) {
@@ -289,8 +305,8 @@ std::optional<std::int64_t> Call::path_id(std::size_t index) const {
 }
 
 std::ptrdiff_t ServerContext::password_check_slots() {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<std::ptrdiff_t>(std::clamp(cores / 2, 1u, 4u));
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<std::ptrdiff_t>(std::clamp(cores / 2, 1U, 4U));
 }
 
 void send_outcome(const Outcome& outcome, HttpResponse& response, const HttpRequest* request) {
@@ -309,13 +325,13 @@ void send_outcome(const Outcome& outcome, HttpResponse& response, const HttpRequ
     send_shared(outcome->shared, request != nullptr && accepts_gzip(*request), response);
     return;
   }
-  if (outcome->file) {
-    response.set_header("Content-Disposition", content_disposition(outcome->file->file_name));
-    response.set_content(outcome->file->bytes, "application/octet-stream");
+  if (const auto& file = outcome->file) {
+    response.set_header("Content-Disposition", content_disposition(file->file_name));
+    response.set_content(file->bytes, "application/octet-stream");
     return;
   }
-  response.set_content(outcome->raw ? *outcome->raw : json_text(outcome->body),
-                       "application/json; charset=utf-8");
+  const auto& raw = outcome->raw;
+  response.set_content(raw ? *raw : json_text(outcome->body), "application/json; charset=utf-8");
 }
 
 Outcome Router::dispatch(const HttpRequest& request, const RequestBody& body, const Route& route) {
@@ -380,15 +396,18 @@ std::variant<std::size_t, HttpResponse> Router::admit(HttpRequest& request) cons
   }
   const std::string allowed = allowed_methods(request.path);
   HttpResponse response = allowed.empty()
-                              ? refusal(Failure{404, "Не найдено"})
-                              : refusal(Failure{405, "Метод " + request.method +
-                                                         " не поддерживается для этого адреса"});
+                              ? refusal(Failure{.status = 404, .detail = "Не найдено"})
+                              : refusal(Failure{.status = 405,
+                                                .detail = "Метод " + request.method +
+                                                          " не поддерживается для этого адреса"});
   if (!allowed.empty()) response.set_header("Allow", allowed);
   return response;
 }
 
 HttpResponse Router::handle(const HttpRequest& request, std::string text) {
-  const Route& route = m_routes.at(request.route.value());
+  // admit() matched the route before the body was read; without one there is nothing to run.
+  if (!request.route) return refusal(Failure{.status = 500, .detail = "Внутренняя ошибка сервера"});
+  const Route& route = m_routes.at(*request.route);
   auto body = read_body(request, std::move(text));
   if (!body) return refusal(body.error());
   return answer(guarded(request, [&] { return dispatch(request, *body, route); }), &request);
@@ -397,16 +416,21 @@ HttpResponse Router::handle(const HttpRequest& request, std::string text) {
 HttpResponse Router::refuse(int status, const HttpRequest& request) const {
   if (status == 413) {
     const BodyKind kind = request.route ? m_routes.at(*request.route).body : BodyKind::json;
-    return refusal(request.route ? too_large(kind) : Failure{413, "Тело запроса слишком большое"});
+    return refusal(request.route
+                       ? too_large(kind)
+                       : Failure{.status = 413, .detail = "Тело запроса слишком большое"});
   }
   if (status == 431) return refusal(too_many_headers());
-  return refusal(Failure{status, "Ошибка запроса"});
+  return refusal(Failure{.status = status, .detail = "Ошибка запроса"});
 }
 
 void Router::add(const std::string& method, const std::string& pattern, std::optional<Right> right,
                  Handler handler, BodyKind body) {
-  m_routes.push_back(Route{std::regex(std::string(api_prefix) + pattern), method, right,
-                           std::move(handler), body});
+  m_routes.push_back(Route{.pattern = std::regex(std::string(api_prefix) + pattern),
+                           .method = method,
+                           .right = right,
+                           .handler = std::move(handler),
+                           .body = body});
 }
 
 std::string Router::allowed_methods(const std::string& path) const {

@@ -38,7 +38,7 @@ struct RequestBody {
 };
 
 // How large a body a route accepts.
-enum class BodyKind {
+enum class BodyKind : std::uint8_t {
   json,    // a JSON object of a few fields
   upload,  // a multipart form carrying one file of up to max_upload_bytes
   report,  // a multipart form carrying one report file of up to max_report_bytes
@@ -82,6 +82,9 @@ class Call {
   ServerContext& context;
   const std::optional<SessionUser> user;
 
+  // The signed-in user of a route that needs a right; the pipeline lets no one else reach it.
+  [[nodiscard]] const SessionUser& signed_in_user() const;
+
   struct Written {
     Outcome outcome;
     bool replayed;  // the answer is the remembered one of an earlier request with the same key
@@ -96,7 +99,7 @@ class Call {
   Outcome read(const std::function<Outcome()>& work);
 
   // The numeric id captured by the route pattern at `index`, or nothing when it overflows.
-  std::optional<std::int64_t> path_id(std::size_t index) const;
+  [[nodiscard]] std::optional<std::int64_t> path_id(std::size_t index) const;
 
  private:
   std::string m_idempotency_key;
@@ -125,14 +128,14 @@ class Router {
 
   // Answers an admitted request with its whole body. Blocks on the database and password
   // checks: runs on a worker thread.
-  HttpResponse handle(const HttpRequest& request, std::string body);
+  HttpResponse handle(const HttpRequest& request, std::string text);
 
   // The answer when the HTTP layer refuses a request itself: 400 for a malformed request, 413
   // for a body past the admitted limit, 431 for a head past its limit.
-  HttpResponse refuse(int status, const HttpRequest& request) const;
+  [[nodiscard]] HttpResponse refuse(int status, const HttpRequest& request) const;
 
   // The methods the routes take on `path`, joined with ", "; empty for an unknown path.
-  std::string allowed_methods(const std::string& path) const;
+  [[nodiscard]] std::string allowed_methods(const std::string& path) const;
 
  private:
   struct Route {
@@ -153,20 +156,20 @@ class Router {
 };
 
 // The largest JSON body a route accepts; every JSON call fits in a few kilobytes.
-constexpr std::size_t max_json_body_bytes = 64 * 1024;
+constexpr std::size_t max_json_body_bytes = std::size_t{64} * 1024;
 // The largest file a client may upload, and the largest upload form around it.
-constexpr std::size_t max_upload_bytes = 20 * 1024 * 1024;
-constexpr std::size_t max_upload_body_bytes = max_upload_bytes + 1024 * 1024;
+constexpr std::size_t max_upload_bytes = std::size_t{20} * 1024 * 1024;
+constexpr std::size_t max_upload_body_bytes = max_upload_bytes + (std::size_t{1024} * 1024);
 // The largest report file: a report is a whole register, and its PDF form carries a picture of
 // every page (a register of 5,000 batches makes about 130 MB), so it has a limit of its own.
-constexpr std::size_t max_report_bytes = 256 * 1024 * 1024;
-constexpr std::size_t max_report_body_bytes = max_report_bytes + 1024 * 1024;
+constexpr std::size_t max_report_bytes = std::size_t{256} * 1024 * 1024;
+constexpr std::size_t max_report_body_bytes = max_report_bytes + (std::size_t{1024} * 1024);
 
 // The largest file a route of this kind takes, and the refusal of a larger one.
 std::size_t max_file_bytes(BodyKind kind);
 Failure file_too_large(BodyKind kind);
 // The largest header section of a request, and the most header fields it may carry.
-constexpr std::size_t max_header_bytes = 16 * 1024;
+constexpr std::size_t max_header_bytes = std::size_t{16} * 1024;
 constexpr std::size_t max_header_count = 64;
 
 // Writes an outcome as the HTTP response: JSON body, file download or `{"detail": ...}`.

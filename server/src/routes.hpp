@@ -15,6 +15,6 @@ void add_document_routes(Router& router);
 void add_reporting_routes(Router& router);
 
 // How long a session token stays valid: a working day.
-constexpr std::int64_t session_seconds = 8 * 3600;
+constexpr std::int64_t session_seconds = std::int64_t{8} * 3600;
 
 }  // namespace ordavin::server

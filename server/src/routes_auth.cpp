@@ -29,8 +29,8 @@ std::expected<Credentials, Failure> read_credentials(const std::string& body) {
   JsonFields fields(*object, errors);
   auto email = fields.text("email", "Логин", Presence::required);
   auto password = fields.text("password", "Пароль", Presence::required);
-  if (!errors.empty()) return std::unexpected(errors.failure());
-  return Credentials{ascii_lower(trim(*email)), std::move(*password)};
+  if (!errors.empty() || !email || !password) return std::unexpected(errors.failure());
+  return Credentials{.email = ascii_lower(trim(*email)), .password = std::move(*password)};
 }
 
 struct StoredUser {
@@ -44,7 +44,10 @@ std::optional<StoredUser> find_user(Connection& db, const std::string& email) {
   auto row = db.query("SELECT id, password_hash, full_name, role FROM users WHERE email = ?");
   row.bind(email);
   if (!row.step()) return std::nullopt;
-  return StoredUser{row.integer(0), row.text(1), row.text(2), row.text(3)};
+  return StoredUser{.id = row.integer(0),
+                    .password_hash = row.text(1),
+                    .full_name = row.text(2),
+                    .role = row.text(3)};
 }
 
 bool check_password(ServerContext& context, const std::optional<StoredUser>& user,
@@ -66,7 +69,7 @@ class LoginSlot {
   LoginSlot(const LoginSlot&) = delete;
   LoginSlot& operator=(const LoginSlot&) = delete;
   ~LoginSlot() { --m_in_flight; }
-  bool held() const { return m_held; }
+  [[nodiscard]] bool held() const { return m_held; }
 
  private:
   std::atomic<int>& m_in_flight;
@@ -80,15 +83,18 @@ Outcome login(Call& call) {
   const std::string& address = call.request.remote_addr;
   // Checked before the password, so that refused guesses cost no hashing.
   if (const auto wait = throttle.wait_before(credentials->email, address)) {
-    return std::unexpected(Failure{
-        429,
-        "Слишком много неудачных попыток входа. Повторите через " + std::to_string(*wait) + " с",
-        *wait});
+    return std::unexpected(
+        Failure{.status = 429,
+                .detail = "Слишком много неудачных попыток входа. Повторите через " +
+                          std::to_string(*wait) + " с",
+                .retry_after_seconds = *wait});
   }
   const LoginSlot slot(call.context.logins_in_flight);
   if (!slot.held()) {
     return std::unexpected(
-        Failure{503, "Сервер занят входом других пользователей, повторите через секунду", 1});
+        Failure{.status = 503,
+                .detail = "Сервер занят входом других пользователей, повторите через секунду",
+                .retry_after_seconds = 1});
   }
   const auto user = find_user(call.db, credentials->email);
   if (!check_password(call.context, user, credentials->password)) {
@@ -118,7 +124,7 @@ Outcome logout(Call& call) {
   return call
       .write([&]() -> Outcome {
         call.db.query("DELETE FROM sessions WHERE token_hash = ?")
-            .bind(call.user->token_hash)
+            .bind(call.signed_in_user().token_hash)
             .run();
         return Answer{204, json(nullptr)};
       })
@@ -126,7 +132,7 @@ Outcome logout(Call& call) {
 }
 
 Outcome current_user(Call& call) {
-  const SessionUser& user = *call.user;
+  const SessionUser& user = call.signed_in_user();
   return Answer{200, json{{"id", user.id},
                           {"email", user.email},
                           {"full_name", user.full_name},

@@ -10,11 +10,13 @@ namespace ordavin::server {
 namespace {
 
 Outcome insert_batch(Call& call, const NewBatch& batch) {
-  auto id = insert_new_batch(call.db, batch, call.user->id);
+  auto id = insert_new_batch(call.db, batch, call.signed_in_user().id);
   if (!id) {
     return std::unexpected(id.error());
   }
-  return Answer{201, *load_batch(call.db, *id)};
+  auto created = load_batch(call.db, *id);
+  if (!created) return fail(404, "Партия не найдена");
+  return Answer{201, *created};
 }
 
 Outcome create_batch(Call& call) {
@@ -44,8 +46,10 @@ std::expected<BatchFilter, Failure> read_filter(const HttpRequest& request) {
     if (value.empty()) return std::nullopt;
     return value;
   };
-  BatchFilter filter{param("status"), param("date_from"), param("date_to"),
-                     param("source_department")};
+  BatchFilter filter{.status = param("status"),
+                     .date_from = param("date_from"),
+                     .date_to = param("date_to"),
+                     .source_department = param("source_department")};
   check_date(errors, "date_from", filter.date_from);
   check_date(errors, "date_to", filter.date_to);
   if (!errors.empty()) return std::unexpected(errors.failure());

@@ -19,7 +19,8 @@ std::optional<BatchState> batch_state(Connection& db, std::int64_t id) {
   auto row = db.query("SELECT code, status, hazard_class FROM batches WHERE id = ?");
   row.bind(id);
   if (!row.step()) return std::nullopt;
-  return BatchState{row.text(0), row.text(1), row.optional_integer(2)};
+  return BatchState{
+      .code = row.text(0), .status = row.text(1), .hazard_class = row.optional_integer(2)};
 }
 
 // A decision of the ecologist: `accepted` batches only, recorded in the history.
@@ -47,9 +48,12 @@ Outcome decide(Call& call, std::int64_t id, const Decision& decision) {
           "INSERT INTO classification_history (batch_id, operation_type, operation_at, notes, "
           "user_id, user_name, old_hazard_class, new_hazard_class) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
       .bind(id, decision.operation_type, iso_local_time(now_epoch_seconds()), decision.note,
-            call.user->id, call.user->full_name, state->hazard_class, new_class)
+            call.signed_in_user().id, call.signed_in_user().full_name, state->hazard_class,
+            new_class)
       .run();
-  return Answer{200, *load_batch(call.db, id)};
+  auto decided = load_batch(call.db, id);
+  if (!decided) return fail(404, "Партия не найдена");
+  return Answer{200, *decided};
 }
 
 std::expected<std::string, Failure> read_note(JsonFields& fields, FieldErrors& errors,
@@ -64,7 +68,7 @@ std::expected<std::string, Failure> read_note(JsonFields& fields, FieldErrors& e
       check_max_length(errors, key, label, *note, max_note_length);
     }
   }
-  if (!errors.empty()) return std::unexpected(errors.failure());
+  if (!errors.empty() || !note) return std::unexpected(errors.failure());
   return *note;
 }
 
@@ -93,7 +97,10 @@ Outcome classify(Call& call) {
         auto note = read_note(fields, errors, "classification_note", "Заключение",
                               "Заключение — минимум 3 символа");
         if (!note) return std::unexpected(note.error());
-        return Decision{"classify", "classified", *note, hazard};
+        return Decision{.operation_type = "classify",
+                        .new_status = "classified",
+                        .note = *note,
+                        .new_hazard_class = hazard};
       });
 }
 
@@ -103,7 +110,10 @@ Outcome reject(Call& call) {
         auto reason = read_note(fields, errors, "reason", "Причина",
                                 "Причина отклонения — минимум 3 символа");
         if (!reason) return std::unexpected(reason.error());
-        return Decision{"reject", "rejected", *reason, std::nullopt};
+        return Decision{.operation_type = "reject",
+                        .new_status = "rejected",
+                        .note = *reason,
+                        .new_hazard_class = std::nullopt};
       });
 }
 

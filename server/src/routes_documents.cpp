@@ -31,7 +31,7 @@ Outcome upload_document(Call& call) {
             "INSERT INTO batch_documents (batch_id, document_type, file_name, stored_name, size, "
             "created_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?)")
         .bind(*batch_id, *type, file->file_name, *stored,
-              static_cast<std::int64_t>(file->bytes->size()), created_at, call.user->id)
+              static_cast<std::int64_t>(file->bytes->size()), created_at, call.signed_in_user().id)
         .run();
     return Answer{201, json{{"id", call.db.last_insert_id()},
                             {"batch_id", *batch_id},

@@ -99,7 +99,7 @@ Outcome apply_operation(Call& call, const NewOperation& op) {
           "INSERT INTO operations (batch_id, operation_type, quantity_grams, organization_id, "
           "notes, operation_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?)")
       .bind(op.batch_id, op.operation_type, op.quantity_grams, op.organization_id, op.notes,
-            iso_local_time(now_epoch_seconds()), call.user->id)
+            iso_local_time(now_epoch_seconds()), call.signed_in_user().id)
       .run();
   auto created = call.db.query(operation_select + "WHERE o.id = ?");
   created.bind(call.db.last_insert_id());

@@ -15,9 +15,10 @@ Outcome named_list(Call& call, const std::string& table) {
 
 Outcome waste_types(Call& call) {
   FieldErrors errors;
-  const std::int64_t page = query_integer(call.request, "page", errors, {1, 1'000'000}).value_or(1);
+  const std::int64_t page =
+      query_integer(call.request, "page", errors, {.low = 1, .high = 1'000'000}).value_or(1);
   const std::int64_t page_size =
-      query_integer(call.request, "page_size", errors, {1, 1000}).value_or(500);
+      query_integer(call.request, "page_size", errors, {.low = 1, .high = 1000}).value_or(500);
   if (!errors.empty()) return std::unexpected(errors.failure());
   return call.read([&]() -> Outcome {
     json items = json::array();

@@ -66,11 +66,15 @@ std::expected<NewReport, Failure> read_report(const RequestBody& body) {
   check_date(errors, "date_from", date_from);
   check_date(errors, "date_to", date_to);
   auto file = form.file("file");
-  if (!errors.empty()) return std::unexpected(errors.failure());
+  if (!errors.empty() || !type || !file) return std::unexpected(errors.failure());
   if (auto too_large = UploadForm::check_size(*file, BodyKind::report))
     return std::unexpected(*too_large);
   // A report without a title is listed under its file name.
-  return NewReport{*type, title.value_or(file->file_name), date_from, date_to, *file};
+  return NewReport{.report_type = *type,
+                   .title = title.value_or(file->file_name),
+                   .date_from = date_from,
+                   .date_to = date_to,
+                   .file = *file};
 }
 
 Outcome upload_report(Call& call) {
@@ -86,7 +90,7 @@ Outcome upload_report(Call& call) {
         .bind(report->title, report->file.file_name, report->report_type, *stored,
               static_cast<std::int64_t>(report->file.bytes->size()),
               iso_local_time(now_epoch_seconds()), report->date_from, report->date_to,
-              call.user->id)
+              call.signed_in_user().id)
         .run();
     auto row = call.db.query(report_select + "WHERE id = ?");
     row.bind(call.db.last_insert_id());

@@ -132,7 +132,7 @@ Transaction::~Transaction() {
   if (!m_open) return;
   try {
     m_db.exec("ROLLBACK");
-  } catch (const DatabaseError&) {
+  } catch (const DatabaseError&) {  // NOLINT(bugprone-empty-catch): nothing to do, see below
     // A failed rollback leaves SQLite to roll back by itself when the connection next runs.
   }
 }

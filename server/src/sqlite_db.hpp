@@ -21,7 +21,7 @@ namespace ordavin::server {
 class DatabaseError : public std::runtime_error {
  public:
   DatabaseError(int code, const std::string& what) : std::runtime_error(what), m_code(code) {}
-  int code() const { return m_code; }
+  [[nodiscard]] int code() const { return m_code; }
 
  private:
   int m_code;
@@ -49,12 +49,12 @@ class Statement {
   // Runs a statement that returns no rows.
   void run();
 
-  bool is_null(int column) const;
-  std::int64_t integer(int column) const;
-  double real(int column) const;
-  std::string text(int column) const;
-  std::optional<std::int64_t> optional_integer(int column) const;
-  std::optional<std::string> optional_text(int column) const;
+  [[nodiscard]] bool is_null(int column) const;
+  [[nodiscard]] std::int64_t integer(int column) const;
+  [[nodiscard]] double real(int column) const;
+  [[nodiscard]] std::string text(int column) const;
+  [[nodiscard]] std::optional<std::int64_t> optional_integer(int column) const;
+  [[nodiscard]] std::optional<std::string> optional_text(int column) const;
 
  private:
   void bind_one(int index, std::int64_t value);
@@ -100,7 +100,7 @@ class Connection {
 // (BEGIN IMMEDIATE) so that a read-check-write sequence cannot interleave with another writer.
 class Transaction {
  public:
-  enum class Mode { read, write };
+  enum class Mode : std::uint8_t { read, write };
   Transaction(Connection& db, Mode mode);
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

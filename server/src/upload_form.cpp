@@ -45,7 +45,7 @@ std::optional<UploadedFile> UploadForm::file(const std::string& key) {
     m_errors.add(key, "Файл: имя файла не в кодировке UTF-8", "string_type");
     return std::nullopt;
   }
-  return UploadedFile{std::move(name), &found->second.content};
+  return UploadedFile{.file_name = std::move(name), .bytes = &found->second.content};
 }
 
 std::optional<Failure> UploadForm::check_size(const UploadedFile& file, BodyKind kind) {

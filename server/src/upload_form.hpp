@@ -19,7 +19,7 @@ class UploadForm {
   UploadForm(const RequestBody& body, FieldErrors& errors) : m_body(body), m_errors(errors) {}
 
   // Fails with a 422 when the request is not a multipart form at all.
-  std::optional<Failure> check_is_form() const;
+  [[nodiscard]] std::optional<Failure> check_is_form() const;
 
   // A text field with blanks trimmed, of at most `max_chars` characters.
   std::optional<std::string> text(const std::string& key, const std::string& label,

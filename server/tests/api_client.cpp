@@ -66,10 +66,10 @@ Reply Api::send_raw(const std::string& method, const std::string& path, const st
                     const std::string& content_type, const std::string& token) const {
   auto c = client(m_port);
   if (method == "POST") {
-    return to_reply(c.Post(api_prefix + path, headers_for(token), body, content_type.c_str()));
+    return to_reply(c.Post(api_prefix + path, headers_for(token), body, content_type));
   }
   if (method == "PATCH") {
-    return to_reply(c.Patch(api_prefix + path, headers_for(token), body, content_type.c_str()));
+    return to_reply(c.Patch(api_prefix + path, headers_for(token), body, content_type));
   }
   return to_reply(c.Get(api_prefix + path, headers_for(token)));
 }
@@ -96,7 +96,7 @@ std::string raw_exchange(int port, const std::string& bytes, int wait_ms) {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   // A server that stops reading must not block the test: a send waits at most `wait_ms`.
-  const timeval send_wait{wait_ms / 1000, (wait_ms % 1000) * 1000};
+  const timeval send_wait{.tv_sec = wait_ms / 1000, .tv_usec = (wait_ms % 1000) * 1000L};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_wait, sizeof send_wait);
   std::string answer;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
@@ -106,7 +106,7 @@ std::string raw_exchange(int port, const std::string& bytes, int wait_ms) {
       if (n <= 0) break;
       sent += static_cast<std::size_t>(n);
     }
-    pollfd ready{fd, POLLIN, 0};
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
     char buffer[4096];
     while (::poll(&ready, 1, wait_ms) > 0) {
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -138,6 +138,7 @@ RawConnection::~RawConnection() {
   ::close(m_fd);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): sending changes the connection
 bool RawConnection::send(const std::string& bytes) {
   return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
          static_cast<ssize_t>(bytes.size());
@@ -148,7 +149,7 @@ std::string RawConnection::read_until(const std::string& text, std::chrono::mill
   while (m_received.find(text) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    pollfd ready{m_fd, POLLIN, 0};
+    pollfd ready{.fd = m_fd, .events = POLLIN, .revents = 0};
     if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
     char buffer[4096];
     const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -163,7 +164,7 @@ bool RawConnection::closed_by_server(std::chrono::milliseconds wait) {
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    pollfd ready{m_fd, POLLIN, 0};
+    pollfd ready{.fd = m_fd, .events = POLLIN, .revents = 0};
     if (::poll(&ready, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0) return false;
     char buffer[4096];
     if (::recv(m_fd, buffer, sizeof buffer, 0) <= 0) return true;
@@ -171,7 +172,7 @@ bool RawConnection::closed_by_server(std::chrono::milliseconds wait) {
 }
 
 int raw_status(const std::string& answer) {
-  if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) return 0;
+  if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12) return 0;
   return std::stoi(answer.substr(9, 3));
 }
 
@@ -222,7 +223,7 @@ json batch_body(const std::string& code, double volume_tons) {
               {"storage_deadline_hours", 48}};
 }
 
-json ServerSuite::create_batch(double volume_tons, json extra) {
+json ServerSuite::create_batch(double volume_tons, const json& extra) {
   json body = batch_body(next_code(), volume_tons);
   body.update(extra);
   const Reply reply = api.post("accounting/batches", body, token("operator"));

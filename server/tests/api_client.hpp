@@ -28,22 +28,25 @@ struct Reply {
 class Api {
  public:
   explicit Api(int port) : m_port(port) {}
-  int port() const { return m_port; }
+  [[nodiscard]] int port() const { return m_port; }
 
-  Reply get(const std::string& path, const std::string& token = "") const;
-  Reply post(const std::string& path, const json& body, const std::string& token = "",
-             const std::string& idempotency_key = "") const;
-  Reply patch(const std::string& path, const json& body, const std::string& token = "") const;
-  Reply send_raw(const std::string& method, const std::string& path, const std::string& body,
-                 const std::string& content_type, const std::string& token) const;
+  [[nodiscard]] Reply get(const std::string& path, const std::string& token = "") const;
+  [[nodiscard]] Reply post(const std::string& path, const json& body, const std::string& token = "",
+                           const std::string& idempotency_key = "") const;
+  [[nodiscard]] Reply patch(const std::string& path, const json& body,
+                            const std::string& token = "") const;
+  [[nodiscard]] Reply send_raw(const std::string& method, const std::string& path,
+                               const std::string& body, const std::string& content_type,
+                               const std::string& token) const;
   // GET with the Authorization header exactly as given.
-  Reply send_raw_with_authorization(const std::string& path,
-                                    const std::string& authorization) const;
-  Reply upload(const std::string& path, const httplib::MultipartFormDataItems& form,
-               const std::string& token, const std::string& idempotency_key = "") const;
+  [[nodiscard]] Reply send_raw_with_authorization(const std::string& path,
+                                                  const std::string& authorization) const;
+  [[nodiscard]] Reply upload(const std::string& path, const httplib::MultipartFormDataItems& form,
+                             const std::string& token,
+                             const std::string& idempotency_key = "") const;
 
   // The token of a fixture user; fails the test when the login is refused.
-  std::string login(const std::string& role) const;
+  [[nodiscard]] std::string login(const std::string& role) const;
 
  private:
   int m_port;
@@ -64,12 +67,12 @@ class ServerSuite {
   const std::string& token(const std::string& role) { return tokens.at(role); }
 
   // Registers a batch as the operator and returns it; the code is unique within the run.
-  json create_batch(double volume_tons = 1.0, json extra = json::object());
+  json create_batch(double volume_tons = 1.0, const json& extra = json::object());
   std::string next_code();
   std::int64_t organization_id(std::size_t index = 0);
-  std::filesystem::path data_dir() const { return m_dir->path() / "data"; }
+  [[nodiscard]] std::filesystem::path data_dir() const { return m_dir->path() / "data"; }
   // What the server has written to standard error so far.
-  std::string log_text() const;
+  [[nodiscard]] std::string log_text() const;
 
  private:
   std::unique_ptr<TempDir> m_dir;
@@ -105,7 +108,7 @@ class RawConnection {
   RawConnection& operator=(const RawConnection&) = delete;
   ~RawConnection();
 
-  bool connected() const { return m_connected; }
+  [[nodiscard]] bool connected() const { return m_connected; }
   bool send(const std::string& bytes);
   // What the server sends until `text` has arrived (or `wait` passed): everything read so far.
   std::string read_until(const std::string& text, std::chrono::milliseconds wait);

@@ -17,10 +17,10 @@ TEST_F(AuthAndRights, LoginAnswersTokenRoleAndFullNameForEveryRole) {
   const struct {
     const char* role;
     const char* full_name;
-  } users[] = {{"operator", "Оператор Тестовый"},
-               {"chief", "Начальник Тестовый"},
-               {"ecologist", "Эколог Тестовый"},
-               {"admin", "Администратор Тестовый"}};
+  } users[] = {{.role = "operator", .full_name = "Оператор Тестовый"},
+               {.role = "chief", .full_name = "Начальник Тестовый"},
+               {.role = "ecologist", .full_name = "Эколог Тестовый"},
+               {.role = "admin", .full_name = "Администратор Тестовый"}};
   for (const auto& user : users) {
     // The login is matched without regard to case or surrounding blanks.
     std::string email = fixture_email(user.role);
@@ -32,7 +32,7 @@ TEST_F(AuthAndRights, LoginAnswersTokenRoleAndFullNameForEveryRole) {
     EXPECT_EQ(reply.body["full_name"], user.full_name);
     const std::string token = reply.body["access_token"];
     // 256 random bits in URL-safe Base64.
-    EXPECT_GE(token.size(), 43u);
+    EXPECT_GE(token.size(), 43U);
     const Reply me = suite->api.get("auth/user", token);
     ASSERT_EQ(me.status, 200) << me.raw;
     EXPECT_EQ(me.body["role"], user.role);
@@ -72,8 +72,10 @@ TEST_F(AuthAndRights, HealthNeedsNoTokenAndEverythingElseDoes) {
   const struct {
     std::string header;
     int status;
-  } schemes[] = {
-      {"bearer " + token, 200}, {"BEARER " + token, 200}, {"Token " + token, 401}, {token, 401}};
+  } schemes[] = {{.header = "bearer " + token, .status = 200},
+                 {.header = "BEARER " + token, .status = 200},
+                 {.header = "Token " + token, .status = 401},
+                 {.header = token, .status = 401}};
   for (const auto& c : schemes) {
     EXPECT_EQ(suite->api.send_raw_with_authorization("auth/user", c.header).status, c.status)
         << c.header;
@@ -124,8 +126,8 @@ TEST_F(AuthAndRights, RequestLogHasALinePerRequestAndNoSecrets) {
       "auth/login", json{{"email", fixture_email("operator")}, {"password", password}});
   ASSERT_EQ(login.status, 200);
   const std::string token = login.body["access_token"];
-  suite->api.get("accounting/batches?status=accepted", token);
-  suite->api.get("accounting/batches/424242/balance", token);
+  EXPECT_EQ(suite->api.get("accounting/batches?status=accepted", token).status, 200);
+  EXPECT_EQ(suite->api.get("accounting/batches/424242/balance", token).status, 404);
   // The line is written once the answer has gone out, so it may trail the answer a little.
   std::string log;
   for (int i = 0; i < 100 && log.find("424242/balance 404") == std::string::npos; ++i) {
@@ -138,7 +140,7 @@ TEST_F(AuthAndRights, RequestLogHasALinePerRequestAndNoSecrets) {
   std::vector<std::string> lines;
   std::istringstream stream(log);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  ASSERT_GE(lines.size(), 3u);
+  ASSERT_GE(lines.size(), 3U);
   const std::regex expected[] = {
       std::regex(R"(POST /api/v1/auth/login 200 [0-9.]+ms)"),
       std::regex(R"(GET /api/v1/accounting/batches 200 [0-9.]+ms)"),
@@ -163,62 +165,73 @@ struct RightCase {
 };
 
 std::vector<RightCase> right_cases() {
-  auto get = [](std::string path) {
+  auto get = [](const std::string& path) {
     return [path](ServerSuite& s, const std::string& token) { return s.api.get(path, token); };
   };
-  auto on_fresh_batch = [](std::function<Reply(ServerSuite&, const std::string&, std::int64_t)> f) {
-    return [f](ServerSuite& s, const std::string& token) {
-      const std::int64_t id = s.create_batch()["id"];
-      return f(s, token, id);
-    };
-  };
+  auto on_fresh_batch =
+      [](const std::function<Reply(ServerSuite&, const std::string&, std::int64_t)>& f) {
+        return [f](ServerSuite& s, const std::string& token) {
+          const std::int64_t id = s.create_batch()["id"];
+          return f(s, token, id);
+        };
+      };
   const std::map<std::string, int> all_read{
       {"operator", 200}, {"chief", 200}, {"ecologist", 200}, {"admin", 200}};
-  httplib::MultipartFormDataItems report_form{{"report_type", "batches_excel", "", ""},
-                                              {"title", "Реестр", "", ""},
-                                              {"file", "x", "r.xlsx", "application/octet-stream"}};
+  httplib::MultipartFormDataItems report_form{
+      {.name = "report_type", .content = "batches_excel", .filename = "", .content_type = ""},
+      {.name = "title", .content = "Реестр", .filename = "", .content_type = ""},
+      {.name = "file",
+       .content = "x",
+       .filename = "r.xlsx",
+       .content_type = "application/octet-stream"}};
   httplib::MultipartFormDataItems document_form{
-      {"document_type", "confirming", "", ""},
-      {"file", "scan", "scan.pdf", "application/octet-stream"}};
+      {.name = "document_type", .content = "confirming", .filename = "", .content_type = ""},
+      {.name = "file",
+       .content = "scan",
+       .filename = "scan.pdf",
+       .content_type = "application/octet-stream"}};
   return {
-      {"GET auth/user", get("auth/user"), all_read},
-      {"GET core/departments", get("core/departments"), all_read},
-      {"GET core/organizations", get("core/organizations"), all_read},
-      {"GET core/waste-types", get("core/waste-types"), all_read},
-      {"GET accounting/batches", get("accounting/batches"), all_read},
-      {"GET accounting/operations", get("accounting/operations"), all_read},
-      {"GET reporting/dashboard", get("reporting/dashboard"), all_read},
-      {"GET reporting/reports",
-       get("reporting/reports"),
-       {{"operator", 403}, {"chief", 200}, {"ecologist", 200}, {"admin", 200}}},
-      {"POST accounting/batches",
-       [](ServerSuite& s, const std::string& token) {
-         return s.api.post("accounting/batches", batch_body(s.next_code()), token);
-       },
-       {{"operator", 201}, {"chief", 403}, {"ecologist", 403}, {"admin", 201}}},
-      {"PATCH classify",
-       on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
+      {.name = "GET auth/user", .call = get("auth/user"), .status = all_read},
+      {.name = "GET core/departments", .call = get("core/departments"), .status = all_read},
+      {.name = "GET core/organizations", .call = get("core/organizations"), .status = all_read},
+      {.name = "GET core/waste-types", .call = get("core/waste-types"), .status = all_read},
+      {.name = "GET accounting/batches", .call = get("accounting/batches"), .status = all_read},
+      {.name = "GET accounting/operations",
+       .call = get("accounting/operations"),
+       .status = all_read},
+      {.name = "GET reporting/dashboard", .call = get("reporting/dashboard"), .status = all_read},
+      {.name = "GET reporting/reports",
+       .call = get("reporting/reports"),
+       .status = {{"operator", 403}, {"chief", 200}, {"ecologist", 200}, {"admin", 200}}},
+      {.name = "POST accounting/batches",
+       .call =
+           [](ServerSuite& s, const std::string& token) {
+             return s.api.post("accounting/batches", batch_body(s.next_code()), token);
+           },
+       .status = {{"operator", 201}, {"chief", 403}, {"ecologist", 403}, {"admin", 201}}},
+      {.name = "PATCH classify",
+       .call = on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
          return s.api.patch("accounting/batches/" + std::to_string(id) + "/classify",
                             json{{"hazard_class", 1}, {"classification_note", "Класс подтверждён"}},
                             token);
        }),
-       {{"operator", 403}, {"chief", 403}, {"ecologist", 200}, {"admin", 200}}},
-      {"PATCH reject",
-       on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
+       .status = {{"operator", 403}, {"chief", 403}, {"ecologist", 200}, {"admin", 200}}},
+      {.name = "PATCH reject",
+       .call = on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
          return s.api.patch("accounting/batches/" + std::to_string(id) + "/reject",
                             json{{"reason", "Нет документов"}}, token);
        }),
-       {{"operator", 403}, {"chief", 403}, {"ecologist", 200}, {"admin", 200}}},
-      {"GET balance and history",
-       on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
+       .status = {{"operator", 403}, {"chief", 403}, {"ecologist", 200}, {"admin", 200}}},
+      {.name = "GET balance and history",
+       .call = on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
          const std::string base = "accounting/batches/" + std::to_string(id);
          const Reply balance = s.api.get(base + "/balance", token);
          return balance.status != 200 ? balance
                                       : s.api.get(base + "/classification-history", token);
        }),
-       all_read},
-      {"POST accounting/operations",
-       on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
+       .status = all_read},
+      {.name = "POST accounting/operations",
+       .call = on_fresh_batch([](ServerSuite& s, const std::string& token, std::int64_t id) {
          return s.api.post("accounting/operations",
                            json{{"batch_id", id},
                                 {"operation_type", "processing"},
@@ -227,18 +240,20 @@ std::vector<RightCase> right_cases() {
                                 {"notes", ""}},
                            token);
        }),
-       {{"operator", 403}, {"chief", 201}, {"ecologist", 403}, {"admin", 201}}},
-      {"POST batch document",
-       on_fresh_batch([document_form](ServerSuite& s, const std::string& token, std::int64_t id) {
-         return s.api.upload("accounting/batches/" + std::to_string(id) + "/documents",
-                             document_form, token);
-       }),
-       {{"operator", 201}, {"chief", 201}, {"ecologist", 201}, {"admin", 201}}},
-      {"POST reporting/reports",
-       [report_form](ServerSuite& s, const std::string& token) {
-         return s.api.upload("reporting/reports", report_form, token);
-       },
-       {{"operator", 403}, {"chief", 201}, {"ecologist", 201}, {"admin", 201}}},
+       .status = {{"operator", 403}, {"chief", 201}, {"ecologist", 403}, {"admin", 201}}},
+      {.name = "POST batch document",
+       .call = on_fresh_batch(
+           [document_form](ServerSuite& s, const std::string& token, std::int64_t id) {
+             return s.api.upload("accounting/batches/" + std::to_string(id) + "/documents",
+                                 document_form, token);
+           }),
+       .status = {{"operator", 201}, {"chief", 201}, {"ecologist", 201}, {"admin", 201}}},
+      {.name = "POST reporting/reports",
+       .call =
+           [report_form](ServerSuite& s, const std::string& token) {
+             return s.api.upload("reporting/reports", report_form, token);
+           },
+       .status = {{"operator", 403}, {"chief", 201}, {"ecologist", 201}, {"admin", 201}}},
   };
 }
 

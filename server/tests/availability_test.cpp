@@ -73,8 +73,8 @@ TEST_F(Availability, SlowSendersAreCutOffWhileAFreshClientIsServed) {
       }
     }
   }
-  EXPECT_EQ(heads_open, 0u) << "a request head trickled in is cut off at its deadline";
-  EXPECT_EQ(bodies_open, 0u) << "a body below the minimum rate is cut off";
+  EXPECT_EQ(heads_open, 0U) << "a request head trickled in is cut off at its deadline";
+  EXPECT_EQ(bodies_open, 0U) << "a body below the minimum rate is cut off";
   EXPECT_FALSE(idle.front()->closed_by_server()) << "idle connections below the cap stay open";
   EXPECT_EQ(m_api.get("core/health").status, 200);
 }

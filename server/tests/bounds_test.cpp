@@ -30,34 +30,38 @@ TEST_F(Bounds, BodiesAboveTheirLimitAreRefusedHoweverSent) {
       "--XyZ\r\nContent-Disposition: form-data; name=\"document_type\"\r\n\r\nact\r\n"
       "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big.bin\"\r\n"
       "Content-Type: application/octet-stream\r\n\r\n" +
-      std::string(22 * 1024 * 1024, 'x');
+      std::string(std::size_t{22} * 1024 * 1024, 'x');
   const struct {
     const char* what;
     // Never complete: an answer shows the server did not wait for the rest.
     std::string request;
     const char* detail;
   } cases[] = {
-      {"JSON body declared at 100 KB, nothing sent",
-       head("POST", "accounting/batches",
-            "Content-Type: application/json\r\nContent-Length: 100000\r\n"),
-       "Тело запроса больше 64 КБ"},
-      {"chunked JSON body past its limit",
-       head("POST", "accounting/batches",
-            "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n") +
-           chunk("{\"code\": \"CH-1\", \"name\": \"" + std::string(100 * 1024, 'a')),
-       "Тело запроса больше 64 КБ"},
-      {"chunked upload past 20 MB",
-       head("POST", "accounting/batches/" + batch_id + "/documents", form_head) + chunk(file_part),
-       "Файл больше 20 МБ"},
-      {"upload declared at 10^12 bytes, nothing sent",
-       head("POST", "reporting/reports",
-            "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: 1000000000000\r\n"),
-       "Тело запроса слишком большое"},
-      {"chunked body of a GET", head("GET", "accounting/batches", "Transfer-Encoding: chunked\r\n"),
-       "Тело запроса слишком большое"},
-      {"declared length that is not a number",
-       head("POST", "accounting/operations", "Content-Length: lots\r\n"),
-       "Тело запроса слишком большое"},
+      {.what = "JSON body declared at 100 KB, nothing sent",
+       .request = head("POST", "accounting/batches",
+                       "Content-Type: application/json\r\nContent-Length: 100000\r\n"),
+       .detail = "Тело запроса больше 64 КБ"},
+      {.what = "chunked JSON body past its limit",
+       .request =
+           head("POST", "accounting/batches",
+                "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n") +
+           chunk(R"({"code": "CH-1", "name": ")" + std::string(std::size_t{100} * 1024, 'a')),
+       .detail = "Тело запроса больше 64 КБ"},
+      {.what = "chunked upload past 20 MB",
+       .request = head("POST", "accounting/batches/" + batch_id + "/documents", form_head) +
+                  chunk(file_part),
+       .detail = "Файл больше 20 МБ"},
+      {.what = "upload declared at 10^12 bytes, nothing sent",
+       .request = head(
+           "POST", "reporting/reports",
+           "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: 1000000000000\r\n"),
+       .detail = "Тело запроса слишком большое"},
+      {.what = "chunked body of a GET",
+       .request = head("GET", "accounting/batches", "Transfer-Encoding: chunked\r\n"),
+       .detail = "Тело запроса слишком большое"},
+      {.what = "declared length that is not a number",
+       .request = head("POST", "accounting/operations", "Content-Length: lots\r\n"),
+       .detail = "Тело запроса слишком большое"},
   };
   const std::size_t before = batch_count();
   for (const auto& c : cases) {
@@ -67,8 +71,8 @@ TEST_F(Bounds, BodiesAboveTheirLimitAreRefusedHoweverSent) {
   }
   EXPECT_EQ(batch_count(), before) << "nothing of a refused body is stored";
   const Reply documents = suite->api.get("accounting/batches", suite->token("admin"));
-  EXPECT_EQ(documents.body[0]["documents"].size(), 0u);
-  EXPECT_EQ(suite->api.get("reporting/reports", suite->token("admin")).body.size(), 0u);
+  EXPECT_EQ(documents.body[0]["documents"].size(), 0U);
+  EXPECT_EQ(suite->api.get("reporting/reports", suite->token("admin")).body.size(), 0U);
 }
 
 TEST_F(Bounds, TooManyOrTooLargeHeadersAreRefused) {
@@ -92,14 +96,14 @@ TEST_F(Bounds, WrongMethodAnswers405WithTheAllowedOnes) {
     const char* path;
     const char* allow;  // empty: the path is unknown, 404
   } cases[] = {
-      {"DELETE", "accounting/batches", "GET, POST"},
-      {"PUT", "auth/login", "POST"},
-      {"GET", "auth/login", "POST"},
-      {"POST", "core/health", "GET"},
-      {"PATCH", "accounting/batches/1/balance", "GET"},
-      {"GET", "accounting/batches/1/classify", "PATCH"},
-      {"DELETE", "accounting/nothing-here", ""},
-      {"GET", "accounting/nothing-here", ""},
+      {.method = "DELETE", .path = "accounting/batches", .allow = "GET, POST"},
+      {.method = "PUT", .path = "auth/login", .allow = "POST"},
+      {.method = "GET", .path = "auth/login", .allow = "POST"},
+      {.method = "POST", .path = "core/health", .allow = "GET"},
+      {.method = "PATCH", .path = "accounting/batches/1/balance", .allow = "GET"},
+      {.method = "GET", .path = "accounting/batches/1/classify", .allow = "PATCH"},
+      {.method = "DELETE", .path = "accounting/nothing-here", .allow = ""},
+      {.method = "GET", .path = "accounting/nothing-here", .allow = ""},
   };
   for (const auto& c : cases) {
     const std::string answer =

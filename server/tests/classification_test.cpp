@@ -25,7 +25,7 @@ TEST_F(Classification, ClassifyMovesTheBatchAndRecordsTheDecision) {
   const Reply history =
       suite->api.get(path(batch, "classification-history"), suite->token("chief"));
   ASSERT_EQ(history.status, 200);
-  ASSERT_EQ(history.body.size(), 1u) << history.raw;
+  ASSERT_EQ(history.body.size(), 1U) << history.raw;
   const json& entry = history.body[0];
   EXPECT_EQ(entry["operation_type"], "classify");
   EXPECT_EQ(entry["notes"], "Анализ проб");
@@ -49,7 +49,7 @@ TEST_F(Classification, RejectRecordsTheReasonAndKeepsTheClass) {
   EXPECT_EQ(reply.body["status"], "rejected");
   const Reply history =
       suite->api.get(path(batch, "classification-history"), suite->token("ecologist"));
-  ASSERT_EQ(history.body.size(), 1u);
+  ASSERT_EQ(history.body.size(), 1U);
   EXPECT_EQ(history.body[0]["operation_type"], "reject");
   EXPECT_EQ(history.body[0]["notes"], "Нет паспорта");
   EXPECT_EQ(history.body[0]["user_name"], "Администратор Тестовый");
@@ -78,7 +78,7 @@ TEST_F(Classification, OnlyAcceptedBatchesCanBeDecided) {
           << reply.raw;
     }
     const Reply history = suite->api.get(path(batch, "classification-history"), ecologist);
-    EXPECT_EQ(history.body.size(), 1u) << "a refused decision leaves no history entry";
+    EXPECT_EQ(history.body.size(), 1U) << "a refused decision leaves no history entry";
   }
 }
 
@@ -90,15 +90,21 @@ TEST_F(Classification, ShortNotesAreRefused) {
     json body;
     const char* msg;
   } cases[] = {
-      {"classify",
-       {{"hazard_class", 1}, {"classification_note", "  ab  "}},
-       "Заключение — минимум 3 символа"},
-      {"classify", {{"hazard_class", 1}}, "Заключение: обязательное поле"},
-      {"reject", {{"reason", " x "}}, "Причина отклонения — минимум 3 символа"},
+      {.action = "classify",
+       .body = {{"hazard_class", 1}, {"classification_note", "  ab  "}},
+       .msg = "Заключение — минимум 3 символа"},
+      {.action = "classify", .body = {{"hazard_class", 1}}, .msg = "Заключение: обязательное поле"},
+      {.action = "reject",
+       .body = {{"reason", " x "}},
+       .msg = "Причина отклонения — минимум 3 символа"},
       // Two Cyrillic letters are four bytes but two characters.
-      {"reject", {{"reason", "ок"}}, "Причина отклонения — минимум 3 символа"},
-      {"reject", {{"reason", std::string(2001, 'a')}}, "Причина: не длиннее 2000 символов"},
-      {"reject", json::object(), "Причина: обязательное поле"},
+      {.action = "reject",
+       .body = {{"reason", "ок"}},
+       .msg = "Причина отклонения — минимум 3 символа"},
+      {.action = "reject",
+       .body = {{"reason", std::string(2001, 'a')}},
+       .msg = "Причина: не длиннее 2000 символов"},
+      {.action = "reject", .body = json::object(), .msg = "Причина: обязательное поле"},
   };
   for (const auto& c : cases) {
     const Reply reply = suite->api.patch(path(batch, c.action), c.body, ecologist);

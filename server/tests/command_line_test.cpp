@@ -38,12 +38,12 @@ TEST(ParseCommandLine, RefusesBadInputWithAClearText) {
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
-      {{"--data", "d", "--verbose"}, "unknown option \"--verbose\""},
-      {{"--listen", "127.0.0.1:80x", "--data", "d"}, "is not a port number"},
-      {{"--listen", "127.0.0.1:70000", "--data", "d"}, "is not a port number"},
-      {{"--listen", "8080", "--data", "d"}, "expects HOST:PORT"},
-      {{"--data"}, "--data needs a value"},
-      {{"--seed", "s.json"}, "--data DIR is required"},
+      {.args = {"--data", "d", "--verbose"}, .says = "unknown option \"--verbose\""},
+      {.args = {"--listen", "127.0.0.1:80x", "--data", "d"}, .says = "is not a port number"},
+      {.args = {"--listen", "127.0.0.1:70000", "--data", "d"}, .says = "is not a port number"},
+      {.args = {"--listen", "8080", "--data", "d"}, .says = "expects HOST:PORT"},
+      {.args = {"--data"}, .says = "--data needs a value"},
+      {.args = {"--seed", "s.json"}, .says = "--data DIR is required"},
   };
   for (const auto& c : cases) {
     const auto options = parse_command_line(c.args);

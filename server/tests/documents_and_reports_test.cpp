@@ -29,17 +29,20 @@ std::string all_bytes() {
 TEST_F(DocumentsAndReports, UploadedDocumentIsListedAndDownloadsUnderItsName) {
   const json batch = suite->create_batch();
   const std::string content = all_bytes();
-  const Reply uploaded =
-      suite->api.upload(documents_path(batch),
-                        {{"document_type", "reception_act", "", ""},
-                         {"file", content, "Акт_P1_202612140905.doc", "application/octet-stream"}},
-                        suite->token("operator"));
+  const Reply uploaded = suite->api.upload(
+      documents_path(batch),
+      {{.name = "document_type", .content = "reception_act", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = content,
+        .filename = "Акт_P1_202612140905.doc",
+        .content_type = "application/octet-stream"}},
+      suite->token("operator"));
   ASSERT_EQ(uploaded.status, 201) << uploaded.raw;
   EXPECT_EQ(uploaded.body["document_type"], "reception_act");
   EXPECT_EQ(uploaded.body["file_name"], "Акт_P1_202612140905.doc");
 
   const json listed = listed_batch(batch);
-  ASSERT_EQ(listed["documents"].size(), 1u) << listed;
+  ASSERT_EQ(listed["documents"].size(), 1U) << listed;
   const json& document = listed["documents"][0];
   EXPECT_EQ(document["id"], uploaded.body["id"]);
   EXPECT_EQ(document["document_type"], "reception_act");
@@ -62,8 +65,11 @@ TEST_F(DocumentsAndReports, ClientPathInAFileNameIsDropped) {
   const json batch = suite->create_batch();
   const Reply uploaded = suite->api.upload(
       documents_path(batch),
-      {{"document_type", "confirming", "", ""},
-       {"file", "pdf", "..\\..\\C:\\Users\\x\\scan.pdf", "application/octet-stream"}},
+      {{.name = "document_type", .content = "confirming", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = "pdf",
+        .filename = R"(..\..\C:\Users\x\scan.pdf)",
+        .content_type = "application/octet-stream"}},
       suite->token("operator"));
   ASSERT_EQ(uploaded.status, 201) << uploaded.raw;
   EXPECT_EQ(uploaded.body["file_name"], "scan.pdf");
@@ -71,32 +77,44 @@ TEST_F(DocumentsAndReports, ClientPathInAFileNameIsDropped) {
 
 TEST_F(DocumentsAndReports, FilesAbove20MegabytesAreRefused) {
   const json batch = suite->create_batch();
-  const std::size_t limit = 20 * 1024 * 1024;
-  const Reply at_limit =
-      suite->api.upload(documents_path(batch),
-                        {{"document_type", "confirming", "", ""},
-                         {"file", std::string(limit, 'a'), "big.pdf", "application/octet-stream"}},
-                        suite->token("operator"));
+  const std::size_t limit = std::size_t{20} * 1024 * 1024;
+  const Reply at_limit = suite->api.upload(
+      documents_path(batch),
+      {{.name = "document_type", .content = "confirming", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = std::string(limit, 'a'),
+        .filename = "big.pdf",
+        .content_type = "application/octet-stream"}},
+      suite->token("operator"));
   EXPECT_EQ(at_limit.status, 201);
   const Reply above = suite->api.upload(
       documents_path(batch),
-      {{"document_type", "confirming", "", ""},
-       {"file", std::string(limit + 1, 'a'), "bigger.pdf", "application/octet-stream"}},
+      {{.name = "document_type", .content = "confirming", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = std::string(limit + 1, 'a'),
+        .filename = "bigger.pdf",
+        .content_type = "application/octet-stream"}},
       suite->token("operator"));
   EXPECT_EQ(above.status, 413);
   EXPECT_EQ(above.body["detail"], "Файл больше 20 МБ");
-  EXPECT_EQ(listed_batch(batch)["documents"].size(), 1u);
+  EXPECT_EQ(listed_batch(batch)["documents"].size(), 1U);
 }
 
 TEST_F(DocumentsAndReports, BadUploadsAreRefused) {
   const json batch = suite->create_batch();
   const std::string token = suite->token("operator");
-  const Reply no_file =
-      suite->api.upload(documents_path(batch), {{"document_type", "confirming", "", ""}}, token);
+  const Reply no_file = suite->api.upload(
+      documents_path(batch),
+      {{.name = "document_type", .content = "confirming", .filename = "", .content_type = ""}},
+      token);
   EXPECT_EQ(no_file.status, 422);
   EXPECT_EQ(detail_text(no_file.body), "Файл: обязательное поле");
-  const Reply no_type = suite->api.upload(
-      documents_path(batch), {{"file", "x", "a.pdf", "application/octet-stream"}}, token);
+  const Reply no_type = suite->api.upload(documents_path(batch),
+                                          {{.name = "file",
+                                            .content = "x",
+                                            .filename = "a.pdf",
+                                            .content_type = "application/octet-stream"}},
+                                          token);
   EXPECT_EQ(no_type.status, 422);
   EXPECT_EQ(detail_text(no_type.body), "Тип документа: обязательное поле");
   const Reply not_form =
@@ -104,7 +122,11 @@ TEST_F(DocumentsAndReports, BadUploadsAreRefused) {
   EXPECT_EQ(not_form.status, 422);
   const Reply unknown_batch = suite->api.upload(
       "accounting/batches/555555/documents",
-      {{"document_type", "confirming", "", ""}, {"file", "x", "a.pdf", "application/octet-stream"}},
+      {{.name = "document_type", .content = "confirming", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = "x",
+        .filename = "a.pdf",
+        .content_type = "application/octet-stream"}},
       token);
   EXPECT_EQ(unknown_batch.status, 404);
 }
@@ -114,7 +136,11 @@ TEST_F(DocumentsAndReports, DocumentOfAnotherBatchIs404) {
   const json other = suite->create_batch();
   const Reply uploaded = suite->api.upload(
       documents_path(batch),
-      {{"document_type", "confirming", "", ""}, {"file", "x", "a.pdf", "application/octet-stream"}},
+      {{.name = "document_type", .content = "confirming", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = "x",
+        .filename = "a.pdf",
+        .content_type = "application/octet-stream"}},
       suite->token("operator"));
   ASSERT_EQ(uploaded.status, 201);
   const Reply wrong = suite->api.get(
@@ -126,10 +152,14 @@ TEST_F(DocumentsAndReports, DocumentOfAnotherBatchIs404) {
 
 TEST_F(DocumentsAndReports, StorageFaultAnswersAPlain500) {
   const json batch = suite->create_batch();
-  const Reply uploaded = suite->api.upload(documents_path(batch),
-                                           {{"document_type", "confirming", "", ""},
-                                            {"file", "x", "lost.pdf", "application/octet-stream"}},
-                                           suite->token("operator"));
+  const Reply uploaded = suite->api.upload(
+      documents_path(batch),
+      {{.name = "document_type", .content = "confirming", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = "x",
+        .filename = "lost.pdf",
+        .content_type = "application/octet-stream"}},
+      suite->token("operator"));
   ASSERT_EQ(uploaded.status, 201);
   // The stored file disappears behind the server's back.
   for (const auto& entry : std::filesystem::directory_iterator(suite->data_dir() / "files")) {
@@ -147,11 +177,17 @@ TEST_F(DocumentsAndReports, ReportIsStoredListedAndDownloaded) {
   const std::string content = all_bytes();
   const Reply uploaded = suite->api.upload(
       "reporting/reports",
-      {{"report_type", "batches_excel", "", ""},
-       {"title", "Реестр партий Ordavin 2026-12-14", "", ""},
-       {"file", content, "ordavin-otchet-2026-12-14.xlsx", "application/octet-stream"},
-       {"date_from", "2026-12-01", "", ""},
-       {"date_to", "2026-12-14", "", ""}},
+      {{.name = "report_type", .content = "batches_excel", .filename = "", .content_type = ""},
+       {.name = "title",
+        .content = "Реестр партий Ordavin 2026-12-14",
+        .filename = "",
+        .content_type = ""},
+       {.name = "file",
+        .content = content,
+        .filename = "ordavin-otchet-2026-12-14.xlsx",
+        .content_type = "application/octet-stream"},
+       {.name = "date_from", .content = "2026-12-01", .filename = "", .content_type = ""},
+       {.name = "date_to", .content = "2026-12-14", .filename = "", .content_type = ""}},
       chief);
   ASSERT_EQ(uploaded.status, 201) << uploaded.raw;
   const json& report = uploaded.body;
@@ -180,12 +216,15 @@ TEST_F(DocumentsAndReports, ReportIsStoredListedAndDownloaded) {
 
 // A report is a whole register: its PDF form may be far above the 20 MB of a batch's document.
 TEST_F(DocumentsAndReports, ReportsAbove20MegabytesAreStored) {
-  const std::string content(21 * 1024 * 1024, 'r');
-  const Reply uploaded =
-      suite->api.upload("reporting/reports",
-                        {{"report_type", "operations_pdf", "", ""},
-                         {"file", content, "register.pdf", "application/octet-stream"}},
-                        suite->token("chief"));
+  const std::string content(std::size_t{21} * 1024 * 1024, 'r');
+  const Reply uploaded = suite->api.upload(
+      "reporting/reports",
+      {{.name = "report_type", .content = "operations_pdf", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = content,
+        .filename = "register.pdf",
+        .content_type = "application/octet-stream"}},
+      suite->token("chief"));
   ASSERT_EQ(uploaded.status, 201) << uploaded.raw.substr(0, 200);
   const Reply download = suite->api.get(
       "reporting/reports/" + std::to_string(uploaded.body["id"].get<int>()) + "/download",
@@ -196,11 +235,14 @@ TEST_F(DocumentsAndReports, ReportsAbove20MegabytesAreStored) {
 }
 
 TEST_F(DocumentsAndReports, ReportWithoutPeriodOrTitle) {
-  const Reply uploaded =
-      suite->api.upload("reporting/reports",
-                        {{"report_type", "operations_pdf", "", ""},
-                         {"file", "%PDF", "log.pdf", "application/octet-stream"}},
-                        suite->token("ecologist"));
+  const Reply uploaded = suite->api.upload(
+      "reporting/reports",
+      {{.name = "report_type", .content = "operations_pdf", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = "%PDF",
+        .filename = "log.pdf",
+        .content_type = "application/octet-stream"}},
+      suite->token("ecologist"));
   ASSERT_EQ(uploaded.status, 201) << uploaded.raw;
   EXPECT_EQ(uploaded.body["title"], "log.pdf");
   EXPECT_TRUE(uploaded.body["date_from"].is_null());
@@ -208,11 +250,15 @@ TEST_F(DocumentsAndReports, ReportWithoutPeriodOrTitle) {
 }
 
 TEST_F(DocumentsAndReports, BadReportFieldsAreRefused) {
-  const Reply reply = suite->api.upload("reporting/reports",
-                                        {{"title", "T", "", ""},
-                                         {"date_from", "01.12.2026", "", ""},
-                                         {"file", "x", "r.doc", "application/octet-stream"}},
-                                        suite->token("chief"));
+  const Reply reply = suite->api.upload(
+      "reporting/reports",
+      {{.name = "title", .content = "T", .filename = "", .content_type = ""},
+       {.name = "date_from", .content = "01.12.2026", .filename = "", .content_type = ""},
+       {.name = "file",
+        .content = "x",
+        .filename = "r.doc",
+        .content_type = "application/octet-stream"}},
+      suite->token("chief"));
   ASSERT_EQ(reply.status, 422);
   const std::string text = detail_text(reply.body);
   EXPECT_NE(text.find("Тип отчёта: обязательное поле"), std::string::npos) << text;

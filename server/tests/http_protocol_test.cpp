@@ -22,7 +22,7 @@ TEST_F(HttpProtocol, KeptAliveConnectionAnswersPipelinedRequestsInOrder) {
       "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
       "Content-Length: 15\r\n\r\n";
   // The GET with its body, the HEAD with the same head and no body, then the 404.
-  EXPECT_EQ(text.rfind(head_answer + body + head_answer + "HTTP/1.1 404 ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind(head_answer + body + head_answer + "HTTP/1.1 404 ", 0), 0U) << text;
 }
 
 TEST_F(HttpProtocol, BodyExpectingContinueIsInvitedOnlyWhenItWillBeTaken) {
@@ -41,7 +41,7 @@ TEST_F(HttpProtocol, BodyExpectingContinueIsInvitedOnlyWhenItWillBeTaken) {
   RawConnection refused(suite->api.port());
   ASSERT_TRUE(refused.send(head + "Content-Length: 100000\r\n\r\n"));
   const std::string refusal = refused.read_until("}", 10s);
-  EXPECT_EQ(refusal.rfind("HTTP/1.1 413 ", 0), 0u) << refusal;
+  EXPECT_EQ(refusal.rfind("HTTP/1.1 413 ", 0), 0U) << refusal;
 }
 
 }  // namespace

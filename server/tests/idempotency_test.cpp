@@ -25,7 +25,7 @@ TEST_F(Idempotency, RetriedBatchCreationAnswersTheFirstAnswerOnce) {
   const Reply retry = suite->api.post("accounting/batches", batch_body(code), token, "key-batch-1");
   EXPECT_EQ(retry.status, 201) << "a retry must not see its own first effect as a conflict";
   EXPECT_EQ(retry.body, first.body);
-  EXPECT_EQ(count_code(code), 1u);
+  EXPECT_EQ(count_code(code), 1U);
   // Without the key the same body is a second request, refused as a repeated code.
   EXPECT_EQ(suite->api.post("accounting/batches", batch_body(code), token).status, 409);
 }
@@ -42,6 +42,7 @@ TEST_F(Idempotency, RetriedOperationChangesTheBalanceOnce) {
   {
     // Retries that overlap the first request are answered as the first one.
     std::vector<std::jthread> threads;
+    threads.reserve(replies.size());
     for (auto& reply : replies) {
       threads.emplace_back(
           [&] { reply = suite->api.post("accounting/operations", body, chief, "op-key-1"); });
@@ -66,7 +67,7 @@ TEST_F(Idempotency, KeysBelongToTheirUser) {
   ASSERT_EQ(by_operator.status, 201);
   ASSERT_EQ(by_admin.status, 201);
   EXPECT_NE(by_operator.body["id"], by_admin.body["id"]);
-  EXPECT_EQ(count_code(code_b), 1u);
+  EXPECT_EQ(count_code(code_b), 1U);
 }
 
 TEST_F(Idempotency, KeyReusedForAnotherCallIsRefused) {
@@ -117,9 +118,15 @@ TEST_F(Idempotency, FailedFirstAttemptIsNotRemembered) {
 TEST_F(Idempotency, RetriedReportUploadStoresOneReport) {
   const std::string token = suite->token("ecologist");
   const httplib::MultipartFormDataItems form{
-      {"report_type", "classification_excel", "", ""},
-      {"title", "Журнал классификации", "", ""},
-      {"file", "bytes", "ordavin-zhurnal.xlsx", "application/octet-stream"}};
+      {.name = "report_type",
+       .content = "classification_excel",
+       .filename = "",
+       .content_type = ""},
+      {.name = "title", .content = "Журнал классификации", .filename = "", .content_type = ""},
+      {.name = "file",
+       .content = "bytes",
+       .filename = "ordavin-zhurnal.xlsx",
+       .content_type = "application/octet-stream"}};
   const std::size_t before = suite->api.get("reporting/reports", token).body.size();
   const Reply first = suite->api.upload("reporting/reports", form, token, "report-key");
   const Reply retry = suite->api.upload("reporting/reports", form, token, "report-key");

@@ -50,8 +50,12 @@ TEST(JsonWriter, NumbersKeepTheirKind) {
   const struct {
     double number;
     const char* text;
-  } cases[] = {{0.0, "0.0"}, {1.0, "1.0"},    {0.75, "0.75"},
-               {0.1, "0.1"}, {1e21, "1e+21"}, {2.0 - 0.15 * 13, "0.050000000000000044"}};
+  } cases[] = {{.number = 0.0, .text = "0.0"},
+               {.number = 1.0, .text = "1.0"},
+               {.number = 0.75, .text = "0.75"},
+               {.number = 0.1, .text = "0.1"},
+               {.number = 1e21, .text = "1e+21"},
+               {.number = 2.0 - (0.15 * 13), .text = "0.050000000000000044"}};
   for (const auto& c : cases) {
     JsonWriter out;
     out.value(c.number);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace ordavin::server {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr const char* form_content_type = "multipart/form-data; boundary=\"XyZ\"";
 
@@ -12,13 +16,14 @@ std::string part(const std::string& disposition, const std::string& content) {
 }
 
 TEST(MultipartForm, SplitsFieldsAndFilesKeepingTheirBytes) {
-  const std::string binary("a\r\n--Xy\0z\r\n", 12);
+  // Every byte of the literal, the NULs too: one in the middle and the one that ends it.
+  const std::string binary = "a\r\n--Xy\0z\r\n\0"s;
   const std::string body = "preamble\r\n" + part("name=\"title\"", "Акт") +
                            part("name=\"file\"; filename=\"отчёт; 1.pdf\"", binary) +
                            part("name=empty", "") + "--XyZ--\r\n";
   const auto parts = parse_multipart_form(form_content_type, body);
   ASSERT_TRUE(parts.has_value()) << parts.error().detail;
-  ASSERT_EQ(parts->size(), 3u);
+  ASSERT_EQ(parts->size(), 3U);
   EXPECT_EQ(parts->find("title")->second.content, "Акт");
   EXPECT_EQ(parts->find("title")->second.filename, "");
   EXPECT_EQ(parts->find("file")->second.filename, "отчёт; 1.pdf");
@@ -36,15 +41,34 @@ TEST(MultipartForm, RefusesMalformedFormsAndTooManyParts) {
     std::string body;
     int status;
   } cases[] = {
-      {"no boundary", "multipart/form-data", part("name=\"a\"", "v") + "--XyZ--", 400},
-      {"no closing delimiter", form_content_type, part("name=\"a\"", "v"), 400},
-      {"content cut short", form_content_type,
-       "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv", 400},
-      {"part without a name", form_content_type, part("filename=\"a\"", "v") + "--XyZ--", 400},
-      {"part without Content-Disposition", form_content_type,
-       "--XyZ\r\nContent-Type: text/plain\r\n\r\nv\r\n--XyZ--", 400},
-      {"no delimiter at all", form_content_type, "just text", 400},
-      {"more parts than a form has", form_content_type, many + "--XyZ--", 413},
+      {.what = "no boundary",
+       .type = "multipart/form-data",
+       .body = part("name=\"a\"", "v") + "--XyZ--",
+       .status = 400},
+      {.what = "no closing delimiter",
+       .type = form_content_type,
+       .body = part("name=\"a\"", "v"),
+       .status = 400},
+      {.what = "content cut short",
+       .type = form_content_type,
+       .body = "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv",
+       .status = 400},
+      {.what = "part without a name",
+       .type = form_content_type,
+       .body = part("filename=\"a\"", "v") + "--XyZ--",
+       .status = 400},
+      {.what = "part without Content-Disposition",
+       .type = form_content_type,
+       .body = "--XyZ\r\nContent-Type: text/plain\r\n\r\nv\r\n--XyZ--",
+       .status = 400},
+      {.what = "no delimiter at all",
+       .type = form_content_type,
+       .body = "just text",
+       .status = 400},
+      {.what = "more parts than a form has",
+       .type = form_content_type,
+       .body = many + "--XyZ--",
+       .status = 413},
   };
   for (const auto& c : cases) {
     const auto parts = parse_multipart_form(c.type, c.body);

@@ -33,10 +33,10 @@ TEST_F(Operations, EachTypeMovesItsOwnBalanceFigure) {
     double processed;
     double disposed;
   } cases[] = {
-      {"processing", 0.25, 0.0},
-      {"disposal", 0.0, 0.25},
-      {"export", 0.0, 0.0},
-      {"transfer", 0.0, 0.0},
+      {.type = "processing", .processed = 0.25, .disposed = 0.0},
+      {.type = "disposal", .processed = 0.0, .disposed = 0.25},
+      {.type = "export", .processed = 0.0, .disposed = 0.0},
+      {.type = "transfer", .processed = 0.0, .disposed = 0.0},
   };
   for (const auto& c : cases) {
     const json batch = suite->create_batch(1.0);
@@ -99,22 +99,34 @@ TEST_F(Operations, InvalidOperationsAreRefused) {
     int status;
     const char* text;
   } cases[] = {
-      {"no organization",
-       {{"organization_id", nullptr}},
-       422,
-       "organization_id: обязательное поле"},
-      {"unknown organization",
-       {{"organization_id", 424242}},
-       422,
-       "organization_id: организация не найдена"},
-      {"zero quantity", {{"quantity_tons", 0}}, 422, "Количество, т: должно быть больше 0"},
-      {"negative quantity", {{"quantity_tons", -1}}, 422, "Количество, т: должно быть больше 0"},
-      {"unknown type",
-       {{"operation_type", "burning"}},
-       422,
-       "Тип операции: допустимы processing, disposal, export, transfer"},
-      {"unknown batch", {{"batch_id", 777777}}, 422, "batch_id: партия не найдена"},
-      {"batch id as text", {{"batch_id", "1"}}, 422, "batch_id: ожидается целое число"},
+      {.what = "no organization",
+       .change = {{"organization_id", nullptr}},
+       .status = 422,
+       .text = "organization_id: обязательное поле"},
+      {.what = "unknown organization",
+       .change = {{"organization_id", 424242}},
+       .status = 422,
+       .text = "organization_id: организация не найдена"},
+      {.what = "zero quantity",
+       .change = {{"quantity_tons", 0}},
+       .status = 422,
+       .text = "Количество, т: должно быть больше 0"},
+      {.what = "negative quantity",
+       .change = {{"quantity_tons", -1}},
+       .status = 422,
+       .text = "Количество, т: должно быть больше 0"},
+      {.what = "unknown type",
+       .change = {{"operation_type", "burning"}},
+       .status = 422,
+       .text = "Тип операции: допустимы processing, disposal, export, transfer"},
+      {.what = "unknown batch",
+       .change = {{"batch_id", 777777}},
+       .status = 422,
+       .text = "batch_id: партия не найдена"},
+      {.what = "batch id as text",
+       .change = {{"batch_id", "1"}},
+       .status = 422,
+       .text = "batch_id: ожидается целое число"},
   };
   for (const auto& c : cases) {
     json body = operation(batch, "processing", 0.1);
@@ -144,13 +156,14 @@ TEST_F(Operations, ListedPerBatchNewestFirst) {
   const json batch = suite->create_batch(1.0);
   const json other = suite->create_batch(1.0);
   const std::string chief = suite->token("chief");
-  suite->api.post("accounting/operations", operation(batch, "processing", 0.1), chief);
-  suite->api.post("accounting/operations", operation(other, "processing", 0.2), chief);
-  suite->api.post("accounting/operations", operation(batch, "disposal", 0.3), chief);
+  for (const json& op : {operation(batch, "processing", 0.1), operation(other, "processing", 0.2),
+                         operation(batch, "disposal", 0.3)}) {
+    ASSERT_EQ(suite->api.post("accounting/operations", op, chief).status, 201) << op;
+  }
   const Reply reply = suite->api.get(
       "accounting/operations?batch_id=" + std::to_string(batch["id"].get<int>()), chief);
   ASSERT_EQ(reply.status, 200);
-  ASSERT_EQ(reply.body.size(), 2u) << reply.raw;
+  ASSERT_EQ(reply.body.size(), 2U) << reply.raw;
   EXPECT_EQ(reply.body[0]["operation_type"], "disposal");
   EXPECT_EQ(reply.body[0]["quantity_tons"], 0.3);
   EXPECT_EQ(reply.body[1]["operation_type"], "processing");
@@ -167,6 +180,7 @@ TEST_F(Operations, ConcurrentOperationsNeverOverdrawABatch) {
   std::vector<std::int64_t> accepted_ids(20, 0);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(statuses.size());
     for (std::size_t i = 0; i < statuses.size(); ++i) {
       threads.emplace_back([&, i] {
         const Reply reply = suite->api.post("accounting/operations", body, chief);

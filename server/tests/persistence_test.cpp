@@ -33,11 +33,15 @@ TEST(Persistence, StartSweepsFilesWithoutARecordAndKeepsTheDataPrivate) {
     const json batch = api.post("accounting/batches", batch_body("S1"), api.login("operator")).body;
     const std::string documents =
         "accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/documents";
-    const json document = api.upload(documents,
-                                     {{"document_type", "act", "", ""},
-                                      {"file", "kept-bytes", "act.pdf", "application/pdf"}},
-                                     chief)
-                              .body;
+    const json document =
+        api.upload(documents,
+                   {{.name = "document_type", .content = "act", .filename = "", .content_type = ""},
+                    {.name = "file",
+                     .content = "kept-bytes",
+                     .filename = "act.pdf",
+                     .content_type = "application/pdf"}},
+                   chief)
+            .body;
     ASSERT_TRUE(document.contains("id")) << document;
     download_path = documents + "/" + std::to_string(document["id"].get<int>()) + "/download";
   }
@@ -49,7 +53,7 @@ TEST(Persistence, StartSweepsFilesWithoutARecordAndKeepsTheDataPrivate) {
   Api api(server.port());
   std::size_t left = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files)) ++left;
-  EXPECT_EQ(left, 1u) << "only the recorded upload stays";
+  EXPECT_EQ(left, 1U) << "only the recorded upload stays";
   const Reply download = api.get(download_path, api.login("chief"));
   EXPECT_EQ(download.status, 200);
   EXPECT_EQ(download.raw, "kept-bytes");
@@ -88,14 +92,26 @@ TEST(Persistence, RestartKeepsEveryConfirmedRecord) {
               201);
     document =
         api.upload("accounting/batches/" + std::to_string(batch["id"].get<int>()) + "/documents",
-                   {{"document_type", "confirming", "", ""},
-                    {"file", "scan-bytes", "скан.pdf", "application/octet-stream"}},
+                   {{.name = "document_type",
+                     .content = "confirming",
+                     .filename = "",
+                     .content_type = ""},
+                    {.name = "file",
+                     .content = "scan-bytes",
+                     .filename = "скан.pdf",
+                     .content_type = "application/octet-stream"}},
                    chief)
             .body;
     report = api.upload("reporting/reports",
-                        {{"report_type", "batches_excel", "", ""},
-                         {"title", "Реестр", "", ""},
-                         {"file", "xlsx-bytes", "r.xlsx", "application/octet-stream"}},
+                        {{.name = "report_type",
+                          .content = "batches_excel",
+                          .filename = "",
+                          .content_type = ""},
+                         {.name = "title", .content = "Реестр", .filename = "", .content_type = ""},
+                         {.name = "file",
+                          .content = "xlsx-bytes",
+                          .filename = "r.xlsx",
+                          .content_type = "application/octet-stream"}},
                         chief)
                  .body;
     ASSERT_TRUE(document.contains("id") && report.contains("id"));
@@ -108,7 +124,7 @@ TEST(Persistence, RestartKeepsEveryConfirmedRecord) {
   const Reply balance = api.get("accounting/batches/" + id + "/balance", chief);
   EXPECT_EQ(balance.body["remaining_tons"], 1.5);
   EXPECT_EQ(balance.body["processed_tons"], 0.5);
-  EXPECT_EQ(api.get("accounting/operations?batch_id=" + id, chief).body.size(), 1u);
+  EXPECT_EQ(api.get("accounting/operations?batch_id=" + id, chief).body.size(), 1U);
   const Reply doc = api.get("accounting/batches/" + id + "/documents/" +
                                 std::to_string(document["id"].get<int>()) + "/download",
                             chief);
@@ -117,7 +133,7 @@ TEST(Persistence, RestartKeepsEveryConfirmedRecord) {
   const Reply rep =
       api.get("reporting/reports/" + std::to_string(report["id"].get<int>()) + "/download", chief);
   EXPECT_EQ(rep.raw, "xlsx-bytes");
-  EXPECT_EQ(api.get("reporting/reports", chief).body.size(), 1u);
+  EXPECT_EQ(api.get("reporting/reports", chief).body.size(), 1U);
 }
 
 TEST(Persistence, KilledDuringWritesKeepsEveryConfirmedWrite) {
@@ -132,6 +148,7 @@ TEST(Persistence, KilledDuringWritesKeepsEveryConfirmedWrite) {
     std::atomic<bool> running = true;
     std::atomic<int> next = 0;
     std::vector<std::jthread> writers;
+    writers.reserve(4);
     for (int w = 0; w < 4; ++w) {
       writers.emplace_back([&] {
         while (running) {
@@ -155,7 +172,7 @@ TEST(Persistence, KilledDuringWritesKeepsEveryConfirmedWrite) {
     server.kill_hard();
     running = false;
   }
-  ASSERT_GE(confirmed.size(), 40u);
+  ASSERT_GE(confirmed.size(), 40U);
   ServerProcess server(data);
   Api api(server.port());
   const auto codes = listed_codes(api, api.login("chief"));

@@ -35,10 +35,11 @@ TEST_F(ReferenceLists, WasteTypesArePaged) {
     std::string query;
     std::vector<std::string> codes;
   } cases[] = {
-      {"?page=1&page_size=2", {"FKKO-40211001624", "FKKO-47110101521"}},
-      {"?page=3&page_size=2", {"WT-CHEM"}},
-      {"?page=4&page_size=2", {}},
-      {"", {"FKKO-40211001624", "FKKO-47110101521", "WT-SLUDGE", "WT-OIL", "WT-CHEM"}},
+      {.query = "?page=1&page_size=2", .codes = {"FKKO-40211001624", "FKKO-47110101521"}},
+      {.query = "?page=3&page_size=2", .codes = {"WT-CHEM"}},
+      {.query = "?page=4&page_size=2", .codes = {}},
+      {.query = "",
+       .codes = {"FKKO-40211001624", "FKKO-47110101521", "WT-SLUDGE", "WT-OIL", "WT-CHEM"}},
   };
   for (const auto& c : cases) {
     const Reply reply = suite->api.get("core/waste-types" + c.query, token);

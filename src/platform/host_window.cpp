@@ -95,7 +95,7 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
 }
 
 // Arguments longer than this are taken out of a message as texts before it becomes JSON.
-constexpr std::size_t long_text_bytes = 64 * 1024;
+constexpr std::size_t long_text_bytes = std::size_t{64} * 1024;
 
 // Takes the long text arguments (a file's bytes as base64) out of a message, leaving null in
 // their place. Written into JSON and parsed back, a text of a hundred megabytes took half a

@@ -4,6 +4,7 @@
 // classification tabs; the log exported as a spreadsheet lands on disk, readable by LibreOffice,
 // and is filed on the server with the classification reports. Screenshots of the three screens
 // in both themes and at both window sizes go to the artifacts folder.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::vector<std::string> tiles_moved(std::vector<std::string> tiles, const std::
                                      int change) {
   for (auto& tile : tiles) {
     if (!tile.starts_with(status + ":")) continue;
-    tile = status + ":" + std::to_string(std::stoi(tile.substr(status.size() + 1)) + change);
+    tile = fmt::format("{}:{}", status, std::stoi(tile.substr(status.size() + 1)) + change);
   }
   return tiles;
 }

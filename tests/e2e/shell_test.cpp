@@ -2,6 +2,7 @@
 // the role tabs, the theme, the connection line, the catalog browser and the recycling panel,
 // the header's search box and leaving the program. Each run saves screenshots outside the
 // repository and prints where.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -151,10 +152,11 @@ TEST_F(Shell, WrongPasswordAndBlankInputsKeepTheLoginScreenWithTheirText) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {chief.email, chief.password + "-wrong",
-       "Неверный логин или пароль. Проверьте данные и попробуйте снова."},
-      {"   ", chief.password, "Введите логин и пароль"},
-      {chief.email, "    ", "Введите логин и пароль"},
+      {.login = chief.email,
+       .password = chief.password + "-wrong",
+       .text = "Неверный логин или пароль. Проверьте данные и попробуйте снова."},
+      {.login = "   ", .password = chief.password, .text = "Введите логин и пароль"},
+      {.login = chief.email, .password = "    ", .text = "Введите логин и пароль"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("login \"" + c.login + "\", password \"" + c.password + "\"");
@@ -328,16 +330,16 @@ TEST_F(Shell, MainLayoutInBothThemesAtTheSmallestAndAFullHdWindow) {
       ASSERT_TRUE(
           run.page.wait_until("document.documentElement.dataset.theme === '" + theme + "'"));
       run.page.open_tab("Партии");
-      run.shoot("main-" + theme + "-" + size);
+      run.shoot(fmt::format("main-{}-{}", theme, size));
       run.page.open_tab("Справочник ФККО");
       wait_for_full_catalog(run.page, "Справочник ФККО");
-      run.shoot("catalog-browser-" + theme + "-" + size);
+      run.shoot(fmt::format("catalog-browser-{}-{}", theme, size));
       run.page.open_tab("Технологии переработки");
       wait_for_full_catalog(run.page, "Технологии переработки");
       const std::string row = "[data-active=true] tr.fkko-virtual-row:nth-child(3) td:nth-child(2)";
       run.page.click(run.page.find(row));
       ASSERT_TRUE(run.page.wait_until("document.querySelector('.recycling-panel-title')"));
-      run.shoot("recycling-" + theme + "-" + size);
+      run.shoot(fmt::format("recycling-{}-{}", theme, size));
     }
   }
   toggle_theme_in_header(run.page);

@@ -14,11 +14,11 @@ TEST(ApiState, NullAndEmptyClearOtherTextsAreKeptUnchanged) {
     std::optional<std::string> set;
     std::optional<std::string> expected;
   };
-  const std::vector<Case> cases{{"abc", "abc"},
-                                {" ", " "},
-                                {"", std::nullopt},
-                                {std::nullopt, std::nullopt},
-                                {"a b\tc", "a b\tc"}};
+  const std::vector<Case> cases{{.set = "abc", .expected = "abc"},
+                                {.set = " ", .expected = " "},
+                                {.set = "", .expected = std::nullopt},
+                                {.set = std::nullopt, .expected = std::nullopt},
+                                {.set = "a b\tc", .expected = "a b\tc"}};
   for (const auto& c : cases) {
     ApiState state;
     state.set_token("previous");

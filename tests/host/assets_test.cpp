@@ -37,11 +37,11 @@ class AssetMapTest : public ::testing::Test {
   const std::vector<unsigned char> about = compress("<p>about</p>");
   const std::vector<unsigned char> docs = compress("<p>docs</p>");
   const std::vector<unsigned char> icon = compress("<svg/>");
-  const std::vector<EmbeddedAsset> entries{{"/index.html", index},
-                                           {"/assets/index-Ab12.js", script},
-                                           {"/about.html", about},
-                                           {"/docs/index.html", docs},
-                                           {"/favicon.svg", icon}};
+  const std::vector<EmbeddedAsset> entries{{.path = "/index.html", .brotli = index},
+                                           {.path = "/assets/index-Ab12.js", .brotli = script},
+                                           {.path = "/about.html", .brotli = about},
+                                           {.path = "/docs/index.html", .brotli = docs},
+                                           {.path = "/favicon.svg", .brotli = icon}};
   const AssetMap map{entries};
   std::vector<std::string> debug_lines;
 };
@@ -98,7 +98,7 @@ TEST_F(AssetMapTest, NamesTheMissingPathsInTheDebugLog) {
 
 TEST(AssetMap, WithoutAnIndexAnUnknownPathIsAnError) {
   const auto script = compress("x");
-  const std::vector<EmbeddedAsset> entries{{"/a.js", script}};
+  const std::vector<EmbeddedAsset> entries{{.path = "/a.js", .brotli = script}};
   EXPECT_FALSE(AssetMap(entries).serve("/b").has_value());
 }
 

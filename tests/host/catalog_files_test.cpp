@@ -91,31 +91,37 @@ TEST(LoadFkkoCatalog, ServesTheFirstCandidateThatExistsInEachLayout) {
     bool with_dev_root;
     std::string expected;  // text, or the error
   } cases[] = {
-      {"only the operator file under resources",
-       {{"bin/resources/fkko_operator.json.gz", op}},
-       false,
-       op},
-      {"both under resources",
-       {{"bin/resources/fkko_operator.json.gz", op}, {"bin/resources/fkko_ordavin.json.gz", full}},
-       false,
-       full},
-      {"the full file directly beside the executable",
-       {{"bin/fkko_ordavin.json.gz", full}},
-       false,
-       "Файл справочника ФККО не найден"},
-      {"the operator file directly beside the executable",
-       {{"bin/fkko_operator.json.gz", op}},
-       false,
-       op},
-      {"the development root preferred over the installed files",
-       {{"bin/resources/fkko_ordavin.json.gz", full}, {"src/resources/fkko_operator.json.gz", op}},
-       true,
-       op},
-      {"the public folder beside the development root",
-       {{"public/fkko_ordavin.json.gz", full}, {"bin/resources/fkko_operator.json.gz", op}},
-       true,
-       full},
-      {"nothing anywhere", {}, true, "Файл справочника ФККО не найден"},
+      {.layout = "only the operator file under resources",
+       .files = {{"bin/resources/fkko_operator.json.gz", op}},
+       .with_dev_root = false,
+       .expected = op},
+      {.layout = "both under resources",
+       .files = {{"bin/resources/fkko_operator.json.gz", op},
+                 {"bin/resources/fkko_ordavin.json.gz", full}},
+       .with_dev_root = false,
+       .expected = full},
+      {.layout = "the full file directly beside the executable",
+       .files = {{"bin/fkko_ordavin.json.gz", full}},
+       .with_dev_root = false,
+       .expected = "Файл справочника ФККО не найден"},
+      {.layout = "the operator file directly beside the executable",
+       .files = {{"bin/fkko_operator.json.gz", op}},
+       .with_dev_root = false,
+       .expected = op},
+      {.layout = "the development root preferred over the installed files",
+       .files = {{"bin/resources/fkko_ordavin.json.gz", full},
+                 {"src/resources/fkko_operator.json.gz", op}},
+       .with_dev_root = true,
+       .expected = op},
+      {.layout = "the public folder beside the development root",
+       .files = {{"public/fkko_ordavin.json.gz", full},
+                 {"bin/resources/fkko_operator.json.gz", op}},
+       .with_dev_root = true,
+       .expected = full},
+      {.layout = "nothing anywhere",
+       .files = {},
+       .with_dev_root = true,
+       .expected = "Файл справочника ФККО не найден"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
@@ -180,21 +186,22 @@ TEST(LoadFkkoCatalog, RefusesWhatIsNotAGzipStreamOfUtf8Text) {
     std::string what;
     std::string bytes;
   } cases[] = {
-      {"plain JSON under the gzip name", R"([{"code":"FKKO-1"}])"},
-      {"an empty file", ""},
-      {"a truncated stream", valid.substr(0, valid.size() / 2)},
-      {"a stream with a damaged checksum",
-       valid.substr(0, valid.size() - 8) + "XXXX" + valid.substr(valid.size() - 4)},
-      {"text that is not UTF-8", gzip("[\"\xcf\xf0\xe8\xec\xe5\xf0\"]")},
-      {"a zlib stream without the gzip wrapper",
-       [] {
-         std::string out(64, '\0');
-         uLongf size = out.size();
-         compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>("[]"),
-                  2);
-         out.resize(size);
-         return out;
-       }()},
+      {.what = "plain JSON under the gzip name", .bytes = R"([{"code":"FKKO-1"}])"},
+      {.what = "an empty file", .bytes = ""},
+      {.what = "a truncated stream", .bytes = valid.substr(0, valid.size() / 2)},
+      {.what = "a stream with a damaged checksum",
+       .bytes = valid.substr(0, valid.size() - 8) + "XXXX" + valid.substr(valid.size() - 4)},
+      {.what = "text that is not UTF-8", .bytes = gzip("[\"\xcf\xf0\xe8\xec\xe5\xf0\"]")},
+      {.what = "a zlib stream without the gzip wrapper",
+       .bytes =
+           [] {
+             std::string out(64, '\0');
+             uLongf size = out.size();
+             compress(reinterpret_cast<Bytef*>(out.data()), &size,
+                      reinterpret_cast<const Bytef*>("[]"), 2);
+             out.resize(size);
+             return out;
+           }()},
   };
   for (const auto& c : cases) {
     const TempDir dir;
@@ -229,7 +236,8 @@ TEST(LoadFkkoCatalog, DecodesTheShippedCatalogsWithEveryRecord) {
   const struct {
     std::string file;
     std::size_t records;
-  } cases[] = {{"fkko_ordavin.json.gz", positions - 1}, {"fkko_operator.json.gz", waste_types}};
+  } cases[] = {{.file = "fkko_ordavin.json.gz", .records = positions - 1},
+               {.file = "fkko_operator.json.gz", .records = waste_types}};
   for (const auto& c : cases) {
     const auto loaded = load_fkko_catalog({root / "resources" / c.file});
     ASSERT_TRUE(loaded) << loaded.error();

@@ -29,14 +29,14 @@ TEST(SanitizeBatchCode, KeepsAnUnchangedCodeAndHashesAChangedOne) {
     std::string mapped_prefix;
     bool hashed;
   } cases[] = {
-      {"P-12", "P-12", false},
-      {"abcXYZ-0189", "abcXYZ-0189", false},
-      {"П-12/3", "_-12_3_", true},
-      {"a_b.c d", "a_b_c_d_", true},
-      {"a\\b", "a_b_", true},
-      {"", "batch_", true},
+      {.code = "P-12", .mapped_prefix = "P-12", .hashed = false},
+      {.code = "abcXYZ-0189", .mapped_prefix = "abcXYZ-0189", .hashed = false},
+      {.code = "П-12/3", .mapped_prefix = "_-12_3_", .hashed = true},
+      {.code = "a_b.c d", .mapped_prefix = "a_b_c_d_", .hashed = true},
+      {.code = "a\\b", .mapped_prefix = "a_b_", .hashed = true},
+      {.code = "", .mapped_prefix = "batch_", .hashed = true},
       // One Cyrillic letter is one character, so one "_".
-      {"Ёж", "___", true},
+      {.code = "Ёж", .mapped_prefix = "___", .hashed = true},
   };
   for (const auto& c : cases) {
     const std::string name = sanitize_batch_code(c.code);
@@ -80,16 +80,16 @@ TEST(ExportFilter, ChoosesTheFilterByLowerCasedExtension) {
     std::optional<std::string> filter;
     std::vector<std::string> extensions;
   } cases[] = {
-      {"Отчёт.XLSX", "Excel", {"xlsx"}},
-      {"a.csv", "Таблица", {"csv"}},
-      {"report.2026.pdf", "PDF", {"pdf"}},
-      {"act.doc", "Word", {"doc", "docx"}},
-      {"act.DocX", "Word", {"doc", "docx"}},
+      {.file_name = "Отчёт.XLSX", .filter = "Excel", .extensions = {"xlsx"}},
+      {.file_name = "a.csv", .filter = "Таблица", .extensions = {"csv"}},
+      {.file_name = "report.2026.pdf", .filter = "PDF", .extensions = {"pdf"}},
+      {.file_name = "act.doc", .filter = "Word", .extensions = {"doc", "docx"}},
+      {.file_name = "act.DocX", .filter = "Word", .extensions = {"doc", "docx"}},
       // Without a dot the whole name is the extension.
-      {"pdf", "PDF", {"pdf"}},
-      {"report", std::nullopt, {}},
-      {"archive.zip", std::nullopt, {}},
-      {"name.", std::nullopt, {}},
+      {.file_name = "pdf", .filter = "PDF", .extensions = {"pdf"}},
+      {.file_name = "report", .filter = std::nullopt, .extensions = {}},
+      {.file_name = "archive.zip", .filter = std::nullopt, .extensions = {}},
+      {.file_name = "name.", .filter = std::nullopt, .extensions = {}},
   };
   for (const auto& c : cases) {
     const auto filter = export_filter(c.file_name);
@@ -197,11 +197,17 @@ TEST_F(LocalStoreTest, StoreBatchDocumentNamesTheCopyAfterBatchKindAndExtension)
     std::string kind;
     std::string name;
   } cases[] = {
-      {source, "B-7", "reception_act", "B-7_акт.JPG"},
-      {plain, "B-7", "confirming", "B-7_подтверждение.bin"},
-      {source, "B-7", "Confirming", "B-7_документ.JPG"},
-      {source, "", "reception_act", sanitize_batch_code("") + "_акт.JPG"},
-      {source, "П-12/3", "confirming", sanitize_batch_code("П-12/3") + "_подтверждение.JPG"},
+      {.source = source, .code = "B-7", .kind = "reception_act", .name = "B-7_акт.JPG"},
+      {.source = plain, .code = "B-7", .kind = "confirming", .name = "B-7_подтверждение.bin"},
+      {.source = source, .code = "B-7", .kind = "Confirming", .name = "B-7_документ.JPG"},
+      {.source = source,
+       .code = "",
+       .kind = "reception_act",
+       .name = sanitize_batch_code("") + "_акт.JPG"},
+      {.source = source,
+       .code = "П-12/3",
+       .kind = "confirming",
+       .name = sanitize_batch_code("П-12/3") + "_подтверждение.JPG"},
   };
   for (const auto& c : cases) {
     const auto path = store_batch_document(m_platform, c.source.string(), c.code, c.kind);
@@ -292,26 +298,26 @@ TEST_F(LocalStoreTest, OpenDocumentRefusesProgramsScriptsAndLaunchers) {
     std::string content;
     bool exec_bit;
   } cases[] = {
-      {"report.pdf", "%PDF", true},
-      {"app.desktop", "text", false},
-      {"setup.EXE", "text", false},
-      {"run.bat", "", false},
-      {"x.cmd", "", false},
-      {"x.msi", "", false},
-      {"x.lnk", "", false},
-      {"x.ps1", "", false},
-      {"x.vbs", "", false},
-      {"x.js", "", false},
-      {"x.scr", "", false},
-      {"tool.AppImage", "", false},
-      {"install.sh", "echo", false},
-      {"notes.txt", "#!/bin/sh\nrm -rf ~\n", false},
-      {"document_1.bin",
-       "\x7f"
-       "ELF\x02\x01",
-       false},
-      {"letter.doc", "MZ\x90\x00", false},
-      {"readme.txt", "[Desktop Entry]\nExec=x\n", false},
+      {.name = "report.pdf", .content = "%PDF", .exec_bit = true},
+      {.name = "app.desktop", .content = "text", .exec_bit = false},
+      {.name = "setup.EXE", .content = "text", .exec_bit = false},
+      {.name = "run.bat", .content = "", .exec_bit = false},
+      {.name = "x.cmd", .content = "", .exec_bit = false},
+      {.name = "x.msi", .content = "", .exec_bit = false},
+      {.name = "x.lnk", .content = "", .exec_bit = false},
+      {.name = "x.ps1", .content = "", .exec_bit = false},
+      {.name = "x.vbs", .content = "", .exec_bit = false},
+      {.name = "x.js", .content = "", .exec_bit = false},
+      {.name = "x.scr", .content = "", .exec_bit = false},
+      {.name = "tool.AppImage", .content = "", .exec_bit = false},
+      {.name = "install.sh", .content = "echo", .exec_bit = false},
+      {.name = "notes.txt", .content = "#!/bin/sh\nrm -rf ~\n", .exec_bit = false},
+      {.name = "document_1.bin",
+       .content = "\x7f"
+                  "ELF\x02\x01",
+       .exec_bit = false},
+      {.name = "letter.doc", .content = std::string("MZ\x90\x00", 4), .exec_bit = false},
+      {.name = "readme.txt", .content = "[Desktop Entry]\nExec=x\n", .exec_bit = false},
   };
   for (const auto& c : cases) {
     const auto path = m_dir.path() / c.name;

@@ -53,15 +53,17 @@ TEST(ContextMenu, KeepsOnlyTheEditingItemsWithSeparatorsBetweenGroups) {
     std::vector<std::size_t> kept;
   } cases[] = {
       // The page itself: back, forward, stop, reload and the inspector all go.
-      {"page", {other, other, other, other, separator, other}, {}},
-      {"selected text", {copy, separator, other}, {0}},
-      {"text field",
-       {cut, copy, paste, other, separator, select_all, separator, other, other},
-       {0, 1, 2, 4, 5}},
+      {.menu = "page", .items = {other, other, other, other, separator, other}, .kept = {}},
+      {.menu = "selected text", .items = {copy, separator, other}, .kept = {0}},
+      {.menu = "text field",
+       .items = {cut, copy, paste, other, separator, select_all, separator, other, other},
+       .kept = {0, 1, 2, 4, 5}},
       // A separator is kept only between two kept groups, once, never at either end.
-      {"leading separator", {separator, other, copy}, {2}},
-      {"doubled separators", {cut, separator, other, separator, paste_as_plain_text}, {0, 3, 4}},
-      {"empty", {}, {}},
+      {.menu = "leading separator", .items = {separator, other, copy}, .kept = {2}},
+      {.menu = "doubled separators",
+       .items = {cut, separator, other, separator, paste_as_plain_text},
+       .kept = {0, 3, 4}},
+      {.menu = "empty", .items = {}, .kept = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.menu);

@@ -40,8 +40,9 @@ class ScriptedDialogsTest : public ::testing::Test {
 
 TEST_F(ScriptedDialogsTest, AnswersSaveDialogsInOrderThenCancels) {
   write_script({{"save", {"/tmp/a.xlsx", nullptr}}, {"record", m_record.string()}});
-  const SaveDialogRequest request{
-      .suggested_name = "Отчёт.xlsx", .filters = {{"Excel", {"xlsx"}}}, .title = ""};
+  const SaveDialogRequest request{.suggested_name = "Отчёт.xlsx",
+                                  .filters = {{.name = "Excel", .extensions = {"xlsx"}}},
+                                  .title = ""};
   EXPECT_EQ(m_dialogs.save_dialog(request).value(),
             std::optional<std::filesystem::path>("/tmp/a.xlsx"));
   EXPECT_EQ(m_dialogs.save_dialog(request).value(), std::nullopt);

@@ -34,6 +34,7 @@ std::string read_text(const std::filesystem::path& path) {
 
 std::vector<std::string> part_names(const std::vector<ReceivedPart>& parts) {
   std::vector<std::string> names;
+  names.reserve(parts.size());
   for (const auto& part : parts) names.push_back(part.name);
   return names;
 }
@@ -43,12 +44,12 @@ TEST(SanitizeFileName, ReplacesExactlyTheNineForbiddenCharacters) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"a:b/c?.pdf", "a_b_c_.pdf"},
-      {R"(\*"<>|)", "______"},
-      {"Отчёт за март 2026.xlsx", "Отчёт за март 2026.xlsx"},
-      {"..", ".."},
-      {" ", " "},
-      {"", ""},
+      {.in = "a:b/c?.pdf", .out = "a_b_c_.pdf"},
+      {.in = R"(\*"<>|)", .out = "______"},
+      {.in = "Отчёт за март 2026.xlsx", .out = "Отчёт за март 2026.xlsx"},
+      {.in = "..", .out = ".."},
+      {.in = " ", .out = " "},
+      {.in = "", .out = ""},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.out) << "input: " << c.in;
 }
@@ -168,13 +169,21 @@ TEST(ApiUploadReport, SendsThePartsInOrderWithDatesAndKeyOnlyWhenGiven) {
     std::vector<std::string> parts;
     std::optional<std::string> key_header;
   } cases[] = {
-      {"2026-01-01",
-       "2026-03-31",
-       "key-1",
-       {"report_type", "title", "file", "date_from", "date_to"},
-       "key-1"},
-      {"", std::nullopt, std::nullopt, {"report_type", "title", "file"}, std::nullopt},
-      {std::nullopt, "2026-03-31", "", {"report_type", "title", "file", "date_to"}, std::nullopt},
+      {.date_from = "2026-01-01",
+       .date_to = "2026-03-31",
+       .key = "key-1",
+       .parts = {"report_type", "title", "file", "date_from", "date_to"},
+       .key_header = "key-1"},
+      {.date_from = "",
+       .date_to = std::nullopt,
+       .key = std::nullopt,
+       .parts = {"report_type", "title", "file"},
+       .key_header = std::nullopt},
+      {.date_from = std::nullopt,
+       .date_to = "2026-03-31",
+       .key = "",
+       .parts = {"report_type", "title", "file", "date_to"},
+       .key_header = std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date_from.value_or("null") + " / " + c.date_to.value_or("null") + " / " +
@@ -220,13 +229,13 @@ TEST_F(DownloadTest, ChoosesTheNameAndWritesTheBytesIntoTheKindsFolder) {
     std::optional<std::string> file_name;
     std::string saved_as;
   } cases[] = {
-      {std::nullopt, "document_42.bin"},
-      {"   ", "document_42.bin"},
+      {.file_name = std::nullopt, .saved_as = "document_42.bin"},
+      {.file_name = "   ", .saved_as = "document_42.bin"},
       // No-break and ideographic spaces are blanks too.
-      {"\u00a0\u3000 \u00a0", "document_42.bin"},
-      {"\u00a0a", "\u00a0a"},
-      {"a:b/c?.pdf", "a_b_c_.pdf"},
-      {" акт.doc ", " акт.doc "},
+      {.file_name = "\u00a0\u3000 \u00a0", .saved_as = "document_42.bin"},
+      {.file_name = "\u00a0a", .saved_as = "\u00a0a"},
+      {.file_name = "a:b/c?.pdf", .saved_as = "a_b_c_.pdf"},
+      {.file_name = " акт.doc ", .saved_as = " акт.doc "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file_name.value_or("null"));
@@ -309,9 +318,9 @@ TEST_F(DownloadTest, ABodyThatBreaksOffFailsByTheAnswersStatus) {
     std::string error_start;
   } cases[] = {
       // An error answer stays an error answer; its broken body counts as empty.
-      {500, "Ошибка загрузки (500): "},
-      {404, "Ошибка загрузки (404): "},
-      {200, "Не удалось прочитать файл: "},
+      {.status = 500, .error_start = "Ошибка загрузки (500): "},
+      {.status = 404, .error_start = "Ошибка загрузки (404): "},
+      {.status = 200, .error_start = "Не удалось прочитать файл: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);

@@ -3,18 +3,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace ordavin::testing {
 
@@ -100,10 +98,10 @@ void ChildProcess::kill_hard() {
 
 ProcessResult run_to_end(const std::vector<std::string>& argv) {
   const TempDir dir;
-  const OutputFiles files{dir.path() / "out", dir.path() / "err"};
+  const OutputFiles files{.out = dir.path() / "out", .err = dir.path() / "err"};
   ChildProcess child(argv, files);
   const int code = child.wait();
-  return {code, read_file(files.out), read_file(files.err)};
+  return {.exit_code = code, .out = read_file(files.out), .err = read_file(files.err)};
 }
 
 int free_port() {

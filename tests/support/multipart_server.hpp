@@ -119,7 +119,7 @@ class MultipartServer {
       m_requests.push_back(std::move(received));
     }
     response.status = m_reply.status;
-    response.set_content(m_reply.body, m_reply.content_type.c_str());
+    response.set_content(m_reply.body, m_reply.content_type);
   }
 
   CannedReply m_reply;

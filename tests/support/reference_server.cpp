@@ -37,7 +37,8 @@ void ReferenceServer::start() {
     args.emplace_back("--seed");
     args.push_back(m_seed->string());
   }
-  const OutputFiles output{fs::path(m_data.string() + ".out"), fs::path(m_data.string() + ".log")};
+  const OutputFiles output{.out = fs::path(m_data.string() + ".out"),
+                           .err = fs::path(m_data.string() + ".log")};
   m_process = std::make_unique<ChildProcess>(args, output);
   // The server prints its address once it listens. The first start seeds the database (password
   // hashing, the catalog's waste types), well under a minute even under the sanitizers.

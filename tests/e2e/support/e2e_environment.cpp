@@ -1,6 +1,6 @@
 #include "e2e/support/e2e_environment.hpp"
 
-#include <stdlib.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <cstdlib>
@@ -106,7 +106,7 @@ void ProgramRun::shoot_sizes(const std::string& name) const {
   const std::string theme = page.js("return document.documentElement.dataset.theme");
   for (const auto& [width, height] : {std::pair{1100, 700}, std::pair{1920, 1080}}) {
     page.resize(width, height);
-    shoot(name + "-" + std::to_string(width) + "-" + theme);
+    shoot(fmt::format("{}-{}-{}", name, width, theme));
   }
 }
 

@@ -21,6 +21,7 @@ class ProgramPage {
   explicit ProgramPage(const Session& session) : m_session(session) {}
 
   // Runs a script body and returns its value.
+  // NOLINTNEXTLINE(modernize-use-nodiscard): many scripts run for their effect alone
   Json js(const std::string& script, const Json& arguments = Json::array()) const;
   // Polls a JavaScript expression until it is truthy; false when the patience runs out.
   [[nodiscard]] bool wait_until(const std::string& expression,

@@ -1,9 +1,8 @@
 #include "e2e/support/run_environment.hpp"
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 

@@ -1,8 +1,7 @@
 #include "e2e/support/run_support.hpp"
 
-#include <stdlib.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>

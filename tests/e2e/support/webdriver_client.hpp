@@ -18,8 +18,9 @@ class WebDriver {
   WebDriver();
 
   // One W3C WebDriver call; the value of the answer, or its error message.
-  std::expected<Json, std::string> call(const std::string& method, const std::string& path,
-                                        const Json& body = nullptr) const;
+  [[nodiscard]] std::expected<Json, std::string> call(const std::string& method,
+                                                      const std::string& path,
+                                                      const Json& body = nullptr) const;
 
  private:
   int m_port;
@@ -38,14 +39,15 @@ class Session {
   Session& operator=(Session&&) = delete;
   ~Session();
 
-  std::expected<Json, std::string> call(const std::string& method, const std::string& path,
-                                        const Json& body = nullptr) const;
+  [[nodiscard]] std::expected<Json, std::string> call(const std::string& method,
+                                                      const std::string& path,
+                                                      const Json& body = nullptr) const;
   // Runs a script's body; `arguments` are the script's arguments.
-  std::expected<Json, std::string> execute(const std::string& script,
-                                           const Json& arguments = Json::array()) const;
+  [[nodiscard]] std::expected<Json, std::string> execute(
+      const std::string& script, const Json& arguments = Json::array()) const;
   // Runs an asynchronous script whose last argument is the callback that ends it.
-  std::expected<Json, std::string> execute_async(const std::string& script,
-                                                 const Json& arguments = Json::array()) const;
+  [[nodiscard]] std::expected<Json, std::string> execute_async(
+      const std::string& script, const Json& arguments = Json::array()) const;
 
  private:
   const WebDriver& m_driver;
