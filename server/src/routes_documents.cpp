@@ -16,7 +16,7 @@ Outcome upload_document(Call& call) {
   const auto type =
       form.text("document_type", "Тип документа", Presence::required, max_type_length);
   const auto file = form.file("file");
-  if (!errors.empty()) return std::unexpected(errors.failure());
+  if (!errors.empty() || !type || !file) return std::unexpected(errors.failure());
   if (auto too_large = UploadForm::check_size(*file, BodyKind::upload))
     return std::unexpected(*too_large);
 

@@ -154,10 +154,10 @@ ConnectionPool::Lease ConnectionPool::lease() {
     if (!m_idle.empty()) {
       auto conn = std::move(m_idle.back());
       m_idle.pop_back();
-      return Lease(*this, std::move(conn));
+      return {*this, std::move(conn)};
     }
   }
-  return Lease(*this, std::make_unique<Connection>(m_path));
+  return {*this, std::make_unique<Connection>(m_path)};
 }
 
 }  // namespace ordavin::server

@@ -196,7 +196,7 @@ TEST_F(Operations, ConcurrentOperationsNeverOverdrawABatch) {
   }
   EXPECT_EQ(accepted, 13);
   const json figures = balance(batch);
-  EXPECT_NEAR(figures["remaining_tons"].get<double>(), 2.0 - 0.15 * accepted, 1e-9);
+  EXPECT_NEAR(figures["remaining_tons"].get<double>(), 2.0 - (0.15 * accepted), 1e-9);
   EXPECT_GE(figures["remaining_tons"].get<double>(), 0.0);
   const Reply list = suite->api.get(
       "accounting/operations?batch_id=" + std::to_string(batch["id"].get<int>()), chief);

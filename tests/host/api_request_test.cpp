@@ -81,9 +81,8 @@ TEST(ApiRequest, AsksForGzipAndHandsOnTheDecodedText) {
       api_request(state, "GET", "accounting/batches", std::nullopt, std::nullopt, base_of(server));
   ASSERT_TRUE(response.has_value()) << response.error();
   EXPECT_EQ(response->body, list);
-  const auto accepted = server.requests().at(0).header("Accept-Encoding");
-  ASSERT_TRUE(accepted.has_value());
-  EXPECT_NE(accepted->find("gzip"), std::string::npos) << *accepted;
+  const std::string accepted = server.requests().at(0).header("Accept-Encoding").value_or("");
+  EXPECT_NE(accepted.find("gzip"), std::string::npos) << accepted;
 }
 
 TEST(ApiRequest, SendsTheBodyByteForByteWithItsHeaders) {

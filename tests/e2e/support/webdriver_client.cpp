@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -67,7 +69,7 @@ std::expected<Json, std::string> WebDriver::call(const std::string& method, cons
   if (!answer) return std::unexpected(answer.error());
   const Json parsed = Json::parse(answer->second, nullptr, false);
   if (parsed.is_discarded()) return std::unexpected("not JSON: " + answer->second);
-  const Json value = parsed.value("value", Json());
+  Json value = parsed.value("value", Json());
   if (answer->first != 200) {
     return std::unexpected(value.is_object() ? value.value("message", answer->second)
                                              : answer->second);
@@ -88,7 +90,12 @@ Session::Session(const WebDriver& driver, const std::filesystem::path& binary,
 }
 
 Session::~Session() {
-  (void)m_driver.call("DELETE", "/session/" + m_id);
+  // A destructor must not throw: a reply that cannot be read is only reported.
+  try {
+    (void)m_driver.call("DELETE", "/session/" + m_id);
+  } catch (const std::exception& error) {
+    std::cerr << "ending the WebDriver session failed: " << error.what() << '\n';
+  }
 }
 
 std::expected<Json, std::string> Session::call(const std::string& method, const std::string& path,
