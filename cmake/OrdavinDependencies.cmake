@@ -22,6 +22,10 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
 
 find_program(ORDAVIN_NODE node REQUIRED)
 find_program(ORDAVIN_CLANG_FORMAT NAMES clang-format-14 clang-format REQUIRED)
+# clang-tidy 19 and its parallel runner, for the clang_tidy test: Debian's default clang-tidy 14
+# crashes on the code base's C++23.
+find_program(ORDAVIN_CLANG_TIDY clang-tidy-19 REQUIRED)
+find_program(ORDAVIN_RUN_CLANG_TIDY run-clang-tidy-19 REQUIRED)
 if(ORDAVIN_E2E)
   find_program(ORDAVIN_XVFB_RUN xvfb-run REQUIRED)
 endif()
