@@ -49,7 +49,7 @@ program_figures() {
     "$build/bench/host/ordavin_bare_webview"
   echo
   echo "== Summary (each against its baseline in this run; load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
-  grep -E '^(memory|catalog hand-off|start-up|bridge):' "$log" || true
+  grep -E '^(memory|catalog hand-off|start-up|bridge)[:,]' "$log" || true
 }
 
 if [[ "${1:-}" == program ]]; then

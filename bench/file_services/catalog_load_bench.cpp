@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -23,6 +22,7 @@
 #include "catalog_files.hpp"
 #include "command_dispatcher.hpp"
 #include "command_table.hpp"
+#include "support/guarded_main.hpp"
 #include "task_pool.hpp"
 
 namespace {
@@ -100,7 +100,7 @@ class BenchPlatform final : public ordavin::Platform {
   std::deque<std::move_only_function<void()>> m_queue;
 };
 
-// The benchmark itself; main turns an exception that escapes it into a message.
+// The benchmark itself, run by guarded_main.
 int bench_main(int argc, char** argv) {
   const fs::path catalog =
       argc > 1 ? fs::path(argv[1])
@@ -167,10 +167,5 @@ int bench_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return bench_main(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-    return 1;
-  }
+  return ordavin::bench::guarded_main(argc, argv, bench_main);
 }

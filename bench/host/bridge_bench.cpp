@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "e2e/support/program_page.hpp"
 #include "e2e/support/run_support.hpp"
 #include "e2e/support/webdriver_client.hpp"
+#include "support/guarded_main.hpp"
 #include "support/percentile.hpp"
 
 namespace {
@@ -115,7 +115,7 @@ void print_trips(const char* who, const RoundTrips& trips) {
               who, trips.p50, trips.p99, trips.mean, trips.page_mean);
 }
 
-// The benchmark itself; main turns an exception that escapes it into a message.
+// The benchmark itself, run by guarded_main.
 int bench_main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s <host built with ORDAVIN_E2E> <bare web view>\n", argv[0]);
@@ -149,10 +149,5 @@ int bench_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return bench_main(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-    return 1;
-  }
+  return ordavin::bench::guarded_main(argc, argv, bench_main);
 }

@@ -1,9 +1,10 @@
 // Memory benchmark: the resident memory of the program (its own process, its web process and its
 // network process, summed) after a chief has signed in and opened both catalog tabs, against a
 // bare WebKitGTK window showing the same embedded page, in alternating runs of the same session
-// (both driven by WebKitWebDriver, against the reference server). Prints each process's resident
-// and proportional (PSS) memory and the ratio of the medians; asserts nothing. Run under a
-// display (xvfb-run -a).
+// (both driven by WebKitWebDriver, against the reference server). Each window is measured 5 s
+// after the last step and again after 25 s more idle. Prints each process's resident and
+// proportional (PSS) memory and the ratio of the medians at both times; asserts nothing. Run
+// under a display (xvfb-run -a).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,10 @@ using namespace std::chrono_literals;
 
 // Time left to the page after the last step, for its rendering and collection to settle.
 constexpr auto settle_time = 5s;
+// How long both windows are then left idle before they are measured again. WebKit drops the
+// script context of the page's messages about 10 s after the last one, and with it the last
+// reply (the catalog's text, twice as UTF-16: about 37 MB of the program's own process).
+constexpr auto idle_time = 25s;
 
 // The resident and proportional memory of the three processes of one window, in MB.
 struct WindowMemory {
@@ -80,7 +85,26 @@ void wait_for_whole_catalog(const ProgramPage& page, const std::string& tab) {
   }
 }
 
-WindowMemory program_after_catalog_tabs(const WebDriver& driver) {
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+// A window's memory once settled, and again after it was left idle.
+struct Measured {
+  WindowMemory settled;
+  WindowMemory idle;
+};
+
+Measured measure_twice(const std::string& ui_name) {
+  std::this_thread::sleep_for(settle_time);
+  Measured measured{.settled = window_memory(ui_name), .idle = {}};
+  std::this_thread::sleep_for(idle_time);
+  measured.idle = window_memory(ui_name);
+  return measured;
+}
+
+Measured program_after_catalog_tabs(const WebDriver& driver) {
   const Session session(driver, program_path(), {"--automation"});
   (void)session.call("POST", "/timeouts", {{"script", 600000}});
   const ProgramPage page(session);
@@ -89,21 +113,28 @@ WindowMemory program_after_catalog_tabs(const WebDriver& driver) {
   page.sign_in_to_main(chief.email, chief.password);
   wait_for_whole_catalog(page, "Справочник ФККО");
   wait_for_whole_catalog(page, "Технологии переработки");
-  std::this_thread::sleep_for(settle_time);
-  return window_memory("ordavin");
+  return measure_twice("ordavin");
 }
 
-WindowMemory bare_with_page(const WebDriver& driver, const fs::path& bare) {
+Measured bare_with_page(const WebDriver& driver, const fs::path& bare) {
   const Session session(driver, bare, {"--automation"});
   if (!page_loaded(session)) throw std::runtime_error("the bare web view's page did not load");
-  std::this_thread::sleep_for(settle_time);
-  return window_memory(bare.filename().string());
+  return measure_twice(bare.filename().string());
 }
 
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  return values[values.size() / 2];
-}
+// Collects one figure of every run and prints its summary line, the ratio of the medians.
+struct Totals {
+  std::vector<double> program;
+  std::vector<double> bare;
+
+  void print(const char* figure) const {
+    const double program_mb = median(program);
+    const double bare_mb = median(bare);
+    std::printf(
+        "%s: program %.0f MB, bare web view %.0f MB resident (medians); program/bare %.2f\n",
+        figure, program_mb, bare_mb, program_mb / bare_mb);
+  }
+};
 
 }  // namespace
 }  // namespace ordavin::e2e
@@ -117,25 +148,26 @@ int main(int argc, char** argv) {
   const fs::path bare = fs::absolute(argv[1]);
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   return run_benchmark("memory", [&](const RunEnvironment& run) {
-    std::vector<double> program_totals;
-    std::vector<double> bare_totals;
+    Totals settled;
+    Totals idle;
     std::printf(
         "resident memory, the program signed in with both catalog tabs open, against a "
-        "bare web view showing the same page (%d alternating runs)\n",
+        "bare web view showing the same page (%d alternating runs), 5 s after the last step "
+        "and again after 25 s more idle\n",
         runs);
     for (int round = 0; round < runs; ++round) {
-      const WindowMemory program = program_after_catalog_tabs(run.driver());
-      const WindowMemory baseline = bare_with_page(run.driver(), bare);
-      print_window("program:", program);
-      print_window("bare web view:", baseline);
-      program_totals.push_back(program.resident());
-      bare_totals.push_back(baseline.resident());
+      const Measured program = program_after_catalog_tabs(run.driver());
+      const Measured baseline = bare_with_page(run.driver(), bare);
+      print_window("program:", program.settled);
+      print_window("bare web view:", baseline.settled);
+      print_window("  idle:", program.idle);
+      print_window("  idle, bare:", baseline.idle);
+      settled.program.push_back(program.settled.resident());
+      settled.bare.push_back(baseline.settled.resident());
+      idle.program.push_back(program.idle.resident());
+      idle.bare.push_back(baseline.idle.resident());
     }
-    const double program_mb = median(program_totals);
-    const double bare_mb = median(bare_totals);
-    std::printf(
-        "memory: program %.0f MB, bare web view %.0f MB resident (medians); "
-        "program/bare %.2f\n",
-        program_mb, bare_mb, program_mb / bare_mb);
+    settled.print("memory");
+    idle.print("memory, idle");
   });
 }

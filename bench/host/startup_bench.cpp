@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/guarded_main.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ double median_ms(std::vector<long long> values) {
   return static_cast<double>(values[values.size() / 2]) / 1000.0;
 }
 
-// The benchmark itself; main turns an exception that escapes it into a message.
+// The benchmark itself, run by guarded_main.
 int bench_main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s <host> <bare web view> [runs]\n", argv[0]);
@@ -74,10 +75,5 @@ int bench_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return bench_main(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-    return 1;
-  }
+  return ordavin::bench::guarded_main(argc, argv, bench_main);
 }
