@@ -1,7 +1,8 @@
 // Measures the catalog's hand-off as users run it: the end-to-end program starts, its splash
 // screen preloads the catalog through load_fkko_catalog, and the page's catalog model marks in
-// the performance timeline when it asked, when the text arrived, when the sorted lists were held
-// and when their search indexes were built. In the same page the benchmark then takes the
+// the performance timeline when it asked, when the text arrived, when the sorted lists were held,
+// when their repeated texts were made one string each and when their search indexes were built.
+// In the same page the benchmark then takes the
 // baseline: the command's round trip, JSON.parse of its text and a trivial command. The page is
 // reloaded for every further run; figures are medians. Also prints the resident memory of the
 // program's processes once the catalog is held. Prints figures; asserts nothing. Run under a
@@ -38,7 +39,7 @@ constexpr const char* handoff_script = R"(
   const wait = () => {
     if (mark('searchable')) {
       done({ reply: between('requested', 'received'), lists: between('received', 'held'),
-             parse: between('received', 'parsed'),
+             parse: between('received', 'parsed'), sharing: between('sharing', 'indexing'),
              indexes: between('indexing', 'searchable') });
     } else if (performance.now() - started > 120000) {
       done({ error: 'the catalog was never held' });
@@ -129,7 +130,7 @@ double load_average() {
 }
 
 struct Figures {
-  std::vector<double> reply, handoff_parse, lists, indexes, load, parse, echo;
+  std::vector<double> reply, handoff_parse, lists, sharing, indexes, load, parse, echo;
 };
 
 }  // namespace
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
       for (auto [result, field, values] : {std::tuple{&*handoff, "reply", &figures.reply},
                                            {&*handoff, "parse", &figures.handoff_parse},
                                            {&*handoff, "lists", &figures.lists},
+                                           {&*handoff, "sharing", &figures.sharing},
                                            {&*handoff, "indexes", &figures.indexes},
                                            {&*baseline, "load", &figures.load},
                                            {&*baseline, "parse", &figures.parse},
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
     if (status == 0) {
       const double reply = median(figures.reply);
       const double lists = median(figures.lists);
+      const double sharing = median(figures.sharing);
       const double indexes = median(figures.indexes);
       const double parse = median(figures.parse);
       fmt::print(
@@ -194,9 +197,10 @@ int main(int argc, char** argv) {
           "settled page it takes {:.0f} ms (hand-off / that {:.2f})\n",
           parse, lists / parse);
       fmt::print(
-          "  search indexes, built in the next task: {:.0f} ms; text to held lists with indexes "
-          "{:.0f} ms, ratio {:.2f}\n",
-          indexes, lists + indexes, (lists + indexes) / handoff_parse);
+          "  in the next task, repeated texts made one string each {:.0f} ms, then search indexes "
+          "{:.0f} ms; text to held lists with both {:.0f} ms, ratio {:.2f}\n",
+          sharing, indexes, lists + sharing + indexes,
+          (lists + sharing + indexes) / handoff_parse);
       fmt::print(
           "  the page's call to the text arriving: {:.0f} ms during start-up, {:.0f} ms in the "
           "settled page; call to held lists {:.0f} ms\n",

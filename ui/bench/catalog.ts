@@ -12,6 +12,7 @@ import { runInNewContext } from "node:vm";
 import { gunzipSync } from "node:zlib";
 import { availableParallelism, loadavg } from "node:os";
 import { buildCatalog, positionsInFull, prepareSearch } from "../src/catalog/catalogModel";
+import { shareRepeatedTexts } from "../src/catalog/fkkoEntry";
 import {
   prepareCatalogSearch,
   prepareRegistrableSearch,
@@ -126,9 +127,16 @@ function timeSearch(search: (query: string) => unknown, queries: string[]): Samp
   return samples;
 }
 
+/** The held lists with their repeated texts shared, as the catalog model keeps them. */
+function buildShared() {
+  const catalog = buildCatalog(text);
+  shareRepeatedTexts(catalog.full);
+  return catalog;
+}
+
 /** The held lists and their search indexes, as the catalog model builds them. */
 function buildSearchable() {
-  const catalog = buildCatalog(text);
+  const catalog = buildShared();
   prepareSearch(catalog);
   return catalog;
 }
@@ -146,6 +154,7 @@ async function main() {
   console.log(`Catalog text: ${(text.length / 1e6).toFixed(1)} M characters`);
 
   const lists: number[] = [];
+  const sharing: number[] = [];
   const indexes: number[] = [];
   const parses: number[] = [];
   let held = buildCatalog(text);
@@ -157,18 +166,21 @@ async function main() {
         held = buildCatalog(text);
       }).wall,
     );
+    sharing.push(time(() => shareRepeatedTexts(held.full)).wall);
     indexes.push(time(() => prepareSearch(held)).wall);
   }
   const { full } = held;
   const registrable = held.registrable as FkkoEntry[];
   const listsMs = figures(lists).p50;
   const parseMs = figures(parses).p50;
+  const sharingMs = figures(sharing).p50;
   const indexMs = figures(indexes).p50;
+  const settledMs = listsMs + sharingMs + indexMs;
   console.log(
     `catalog hand-off in Node (${full.length} entries, ${registrable.length} registrable, medians): ` +
       `text to held lists ${listsMs.toFixed(0)} ms, JSON.parse ${parseMs.toFixed(0)} ms, ` +
-      `ratio ${(listsMs / parseMs).toFixed(2)}; with the search indexes ${(listsMs + indexMs).toFixed(0)} ms, ` +
-      `ratio ${((listsMs + indexMs) / parseMs).toFixed(2)}`,
+      `ratio ${(listsMs / parseMs).toFixed(2)}; with repeated texts shared (${sharingMs.toFixed(0)} ms) ` +
+      `and the search indexes ${settledMs.toFixed(0)} ms, ratio ${(settledMs / parseMs).toFixed(2)}`,
   );
 
   // Fresh copies of the lists, so that every run builds the indexes anew; what a build is drawn
@@ -212,7 +224,7 @@ async function main() {
   }
 
   const parsedBytes = heldBytes(() => JSON.parse(text));
-  const listBytes = heldBytes(() => buildCatalog(text));
+  const listBytes = heldBytes(buildShared);
   const searchableBytes = heldBytes(buildSearchable);
   console.log(
     `Held-catalog memory: JSON.parse's records ${mb(parsedBytes)}; the held lists ${mb(listBytes)}; ` +

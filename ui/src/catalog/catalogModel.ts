@@ -6,6 +6,7 @@ import { prepareCatalogSearch, prepareRegistrableSearch } from "./catalogSearch"
 import {
   isHazardClass,
   numberRecords,
+  shareRepeatedTexts,
   toRegistrable,
   type FkkoEntry,
   type RegistrableEntry,
@@ -79,6 +80,7 @@ export const CATALOG_MARKS = {
   received: "ordavin:catalog-received",
   parsed: "ordavin:catalog-parsed",
   held: "ordavin:catalog-held",
+  sharing: "ordavin:catalog-sharing",
   indexing: "ordavin:catalog-indexing",
   searchable: "ordavin:catalog-searchable",
 } as const;
@@ -105,12 +107,14 @@ export function prepareSearch(catalog: HeldCatalog): void {
 }
 
 /**
- * Builds the held lists' search indexes in a task of their own once the lists are handed over,
- * well before anyone can type a query: the lists serve at once, and a search that comes first
- * builds the index it needs itself.
+ * Once the lists are handed over, in a task of their own and well before anyone can type a
+ * query: makes the full list's repeated texts one string each, then builds the search indexes.
+ * The lists serve at once, and a search that comes first builds the index it needs itself.
  */
-function prepareSearchSoon(catalog: HeldCatalog): void {
+function settleSoon(catalog: HeldCatalog): void {
   setTimeout(() => {
+    performance.mark(CATALOG_MARKS.sharing);
+    shareRepeatedTexts(catalog.full);
     performance.mark(CATALOG_MARKS.indexing);
     prepareSearch(catalog);
     performance.mark(CATALOG_MARKS.searchable);
@@ -138,7 +142,7 @@ export class CatalogModel {
     const catalog = buildCatalog(records);
     this.held = catalog;
     performance.mark(CATALOG_MARKS.held);
-    prepareSearchSoon(catalog);
+    settleSoon(catalog);
     return catalog;
   }
 

@@ -29,11 +29,8 @@ export type RegistrableEntry = Pick<
 /** What the registration form picks from: local records, or server waste types after a fallback. */
 export type RegistrableItem = RegistrableEntry | WasteType;
 
-const FILE_FIELDS = [
-  "code",
-  "name",
-  "fkko_code",
-  "hazard_class",
+/** The descriptive fields, whose texts repeat from record to record. */
+const REPEATED_FIELDS = [
   "production",
   "process",
   "aggregate_state",
@@ -43,28 +40,7 @@ const FILE_FIELDS = [
   "economic_note",
 ] as const;
 
-/**
- * Hands out one string for every equal text, so that a text repeated in thousands of records is
- * held once instead of once per record. Neighbouring records mostly repeat the previous text,
- * which is recognised before the table is consulted.
- */
-class TextPool {
-  private readonly held = new Map<string, string>();
-  private readonly previous: unknown[] = [];
-
-  share(slot: number, value: unknown): unknown {
-    if (typeof value !== "string") return value;
-    const last = this.previous[slot];
-    if (value === last) return last;
-    let text = this.held.get(value);
-    if (text === undefined) {
-      text = value;
-      this.held.set(value, value);
-    }
-    this.previous[slot] = text;
-    return text;
-  }
-}
+const FILE_FIELDS = ["code", "name", "fkko_code", "hazard_class", ...REPEATED_FIELDS] as const;
 
 type FileRecord = Record<string, unknown>;
 
@@ -73,7 +49,7 @@ type FileRecord = Record<string, unknown>;
  * field. The fields are read by name, which the engine looks up quicker than through a list of
  * names in code that runs once.
  */
-function entryOf(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
+function entryOf(id: number, source: FileRecord): FkkoEntry {
   const {
     code,
     name,
@@ -100,7 +76,7 @@ function entryOf(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
     recycling_technology === undefined ||
     economic_note === undefined
   ) {
-    return partialEntry(id, source, pool);
+    return partialEntry(id, source);
   }
   return {
     id,
@@ -108,40 +84,64 @@ function entryOf(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
     name: name as string,
     fkko_code: fkko_code as string,
     hazard_class: hazard_class as number | null,
-    production: pool.share(0, production) as string,
-    process: pool.share(1, process) as string,
-    aggregate_state: pool.share(2, aggregate_state) as string,
-    criterion: pool.share(3, criterion) as string,
-    document_basis: pool.share(4, document_basis) as string,
-    recycling_technology: pool.share(5, recycling_technology) as string,
-    economic_note: pool.share(6, economic_note) as string,
+    production: production as string,
+    process: process as string,
+    aggregate_state: aggregate_state as string,
+    criterion: criterion as string,
+    document_basis: document_basis as string,
+    recycling_technology: recycling_technology as string,
+    economic_note: economic_note as string,
   };
 }
 
 /** Any other record: the fields it has, a missing hazard class as null. */
-function partialEntry(id: number, source: FileRecord, pool: TextPool): FkkoEntry {
+function partialEntry(id: number, source: FileRecord): FkkoEntry {
   const entry: Record<string, unknown> = { id };
-  FILE_FIELDS.forEach((field, f) => {
-    // The descriptive fields (from the fifth on) repeat their texts.
-    if (field in source) entry[field] = f < 4 ? source[field] : pool.share(f - 4, source[field]);
-  });
+  for (const field of FILE_FIELDS) {
+    if (field in source) entry[field] = source[field];
+  }
   entry.hazard_class = source.hazard_class ?? null;
   return entry as unknown as FkkoEntry;
 }
 
-/**
- * Numbers the file's records in file order and copies their fields as they are; equal
- * descriptive texts end up as one string.
- */
+/** Numbers the file's records in file order and copies their fields as they are. */
 export function numberRecords(records: readonly unknown[]): FkkoEntry[] {
-  const pool = new TextPool();
   const entries = new Array<FkkoEntry>(records.length);
   for (let index = 0; index < records.length; index += 1) {
     const record = records[index];
     const source = (record !== null && typeof record === "object" ? record : {}) as FileRecord;
-    entries[index] = entryOf(index + 1, source, pool);
+    entries[index] = entryOf(index + 1, source);
   }
   return entries;
+}
+
+/**
+ * Makes every equal descriptive text of the entries one string, in place: JSON.parse makes a
+ * string per field of every record, while the catalog's 9.4 M characters hold about 1.2 M
+ * distinct ones (the document basis alone repeats in every record). Neighbouring entries mostly
+ * repeat the previous text, which is recognised before the table is consulted. The texts stay
+ * equal, so nothing that reads the entries sees a difference; only the copies become garbage.
+ */
+export function shareRepeatedTexts(entries: readonly FkkoEntry[]): void {
+  const held = new Map<string, string>();
+  for (const field of REPEATED_FIELDS) {
+    let previous: string | undefined;
+    for (const entry of entries) {
+      const value = entry[field];
+      if (typeof value !== "string") continue;
+      if (value === previous) {
+        entry[field] = previous;
+        continue;
+      }
+      let text = held.get(value);
+      if (text === undefined) {
+        text = value;
+        held.set(value, value);
+      }
+      entry[field] = text;
+      previous = text;
+    }
+  }
 }
 
 export function isHazardClass(value: unknown): boolean {
