@@ -3,11 +3,13 @@
 #include <fmt/core.h>
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_context.hpp"
+#include "large_replies.hpp"
 #include "log.hpp"
 #include "navigation.hpp"
 #include "text/utf8.hpp"
@@ -18,9 +20,11 @@ namespace {
 // Holds a pending reply until the command answers, always on the main thread.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
+               std::shared_ptr<LargeReplies> large_replies)
       : m_reply(webkit_script_message_reply_ref(reply)),
-        m_context(JSC_CONTEXT(g_object_ref(context))) {}
+        m_context(JSC_CONTEXT(g_object_ref(context))),
+        m_large_replies(std::move(large_replies)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   PendingReply(PendingReply&&) = delete;
@@ -30,12 +34,12 @@ class PendingReply {
     g_object_unref(m_context);
   }
 
-  void send(const CommandResult& result) const {
+  void send(CommandResult result) const {
     if (!result) {
       webkit_script_message_reply_return_error_message(m_reply, result.error().c_str());
       return;
     }
-    const GObjectPtr<JSCValue> value = to_page_value(*result);
+    const GObjectPtr<JSCValue> value = to_page_value(std::move(*result));
     webkit_script_message_reply_return_value(m_reply, value.get());
   }
 
@@ -43,29 +47,50 @@ class PendingReply {
   // A text is handed over as it is: escaping a catalog of megabytes as JSON and parsing it
   // back into a value took longer than the rest of the reply. Texts that are not valid UTF-8
   // cannot reach the page as they are; through JSON they arrive with U+FFFD in place of the
-  // broken bytes.
+  // broken bytes. A large reply is kept for the page to fetch, and only its marker is a value.
   //
-  // Every reply is built in the context the messages share. A large one built in a context of
-  // its own, dropped once sent, gave its memory back at once but crashed the program: a record
-  // of several megabytes (a list of 5,000 batches) in the engine's teardown of that context, a
-  // text of 10 MB in the engine's allocator ("Large heap did not find object").
-  [[nodiscard]] GObjectPtr<JSCValue> to_page_value(const Json& result) const {
-    if (result.is_string()) {
-      const auto& text = result.get_ref<const std::string&>();
-      if (is_valid_utf8(text)) {
-        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(m_context, bytes));
-        g_bytes_unref(bytes);
-        return value;
-      }
+  // Every value is built in the context the messages share. A large one built in a context of
+  // its own, dropped once sent, crashed the program: a record of several megabytes (a list of
+  // 5,000 batches) in the engine's teardown of that context, a text of 10 MB in the engine's
+  // allocator ("Large heap did not find object").
+  [[nodiscard]] GObjectPtr<JSCValue> to_page_value(Json result) const {
+    auto [body, form] = reply_body(std::move(result));
+    if (m_large_replies && body.size() >= LargeReplies::threshold_bytes) {
+      const std::string marker = m_large_replies->keep(std::move(body), form).dump();
+      return GObjectPtr<JSCValue>(jsc_value_new_from_json(m_context, marker.c_str()));
     }
-    const std::string json = result.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return GObjectPtr<JSCValue>(jsc_value_new_from_json(m_context, json.c_str()));
+    if (form == ReplyForm::text) {
+      GBytes* bytes = g_bytes_new_static(body.data(), body.size());
+      GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(m_context, bytes));
+      g_bytes_unref(bytes);
+      return value;
+    }
+    return GObjectPtr<JSCValue>(jsc_value_new_from_json(m_context, body.c_str()));
+  }
+
+  // The reply as the page reads it: a valid UTF-8 text as it is, anything else as JSON.
+  static std::pair<std::string, ReplyForm> reply_body(Json result) {
+    if (result.is_string()) {
+      auto& text = result.get_ref<std::string&>();
+      if (is_valid_utf8(text)) return {std::move(text), ReplyForm::text};
+    }
+    return {result.dump(-1, ' ', false, Json::error_handler_t::replace), ReplyForm::json};
   }
 
   WebKitScriptMessageReply* m_reply;
   JSCContext* m_context;
+  std::shared_ptr<LargeReplies> m_large_replies;  // null when the page is not on the app's origin
 };
+
+// Makes the page's bridge fetch the large replies that it is answered with markers of.
+void add_follow_script(WebKitUserContentManager* manager, const LargeReplies& large_replies) {
+  const std::string source = large_replies.follow_script();
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
 
 void finish_with_bytes(WebKitURISchemeRequest* request, ServedAsset asset) {
   const auto size = static_cast<gint64>(asset.bytes.size());
@@ -84,6 +109,10 @@ void finish_with_bytes(WebKitURISchemeRequest* request, ServedAsset asset) {
   if (is_document_type(asset.content_type)) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 std::string(app::content_security_policy).c_str());
+  }
+  // A large reply is served once: the engine's caches must not keep a copy.
+  if (LargeReplies::is_reply_path(asset.path)) {
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -166,6 +195,9 @@ gboolean offer_editing_items_only(WebKitWebView* /*view*/, WebKitContextMenu* me
 HostWindow::HostWindow(const AssetMap& assets, const CommandDispatcher& dispatcher,
                        HostWindowOptions options)
     : m_assets(assets), m_dispatcher(dispatcher), m_options(std::move(options)) {
+  // Large replies are fetched from the page's own origin; a page served by a development server
+  // gets every reply as a value.
+  if (m_options.page_origin == app::origin) m_large_replies = std::make_shared<LargeReplies>();
   create_context();
   create_web_view();
   create_window();
@@ -208,6 +240,7 @@ void HostWindow::create_web_view() {
   const std::string handler(app::bridge_handler);
   webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager.get(),
                                                                          handler.c_str(), nullptr);
+  if (m_large_replies) add_follow_script(m_content_manager.get(), *m_large_replies);
   const std::string signal = "script-message-with-reply-received::" + handler;
   m_command_signal = SignalConnection(
       m_content_manager.get(), g_signal_connect(m_content_manager.get(), signal.c_str(),
@@ -265,7 +298,17 @@ void HostWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     finish_with_error(request, fmt::format("{} is not on the application's origin", uri));
     return;
   }
-  auto asset = host->m_assets.serve(webkit_uri_scheme_request_get_path(request));
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (host->m_large_replies && LargeReplies::is_reply_path(path)) {
+    auto reply = host->m_large_replies->take(path);
+    if (!reply) {
+      finish_with_error(request, fmt::format("{} names no kept reply", path));
+      return;
+    }
+    finish_with_bytes(request, std::move(*reply));
+    return;
+  }
+  auto asset = host->m_assets.serve(path);
   if (!asset) {
     log_error(asset.error());
     finish_with_error(request, asset.error());
@@ -279,10 +322,11 @@ gboolean HostWindow::receive_command(WebKitUserContentManager* /*manager*/, JSCV
   const auto* host = static_cast<HostWindow*>(self);
   TextArguments texts = take_long_texts(message);
   const GCharPtr json(jsc_value_to_json(message, 0));
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  auto pending =
+      std::make_shared<PendingReply>(reply, jsc_value_get_context(message), host->m_large_replies);
   host->m_dispatcher.dispatch_message(
-      json ? json.get() : "null", [pending](CommandResult result) { pending->send(result); },
-      std::move(texts));
+      json ? json.get() : "null",
+      [pending](CommandResult result) { pending->send(std::move(result)); }, std::move(texts));
   return TRUE;
 }
 

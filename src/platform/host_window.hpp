@@ -4,10 +4,12 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "assets.hpp"
 #include "command_dispatcher.hpp"
+#include "large_replies.hpp"
 #include "platform/gobject_ptr.hpp"
 
 namespace ordavin::gtk {
@@ -62,6 +64,8 @@ class HostWindow {
   const AssetMap& m_assets;
   const CommandDispatcher& m_dispatcher;
   HostWindowOptions m_options;
+  // Shared with the replies in flight, which may outlive a window being closed.
+  std::shared_ptr<LargeReplies> m_large_replies;
   GObjectPtr<WebKitWebContext> m_context;
   GObjectPtr<WebKitUserContentManager> m_content_manager;
   GtkWindow* m_window = nullptr;        // owned by GTK's toplevel list until destroyed

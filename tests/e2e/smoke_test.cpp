@@ -108,27 +108,41 @@ TEST_F(ProgramTest, CommandsRoundTripThroughTheBridge) {
                    "expected a non-negative integer that fits 64 bits"}}));
 }
 
-// Asks for a text of `length` characters five times and answers with the lengths received.
+// Asks for a text of `length` characters five times and answers with the lengths received and
+// how many replies the page fetched as kept large replies.
 constexpr const char* five_texts = R"(
   const [length, done] = arguments;
   const bridge = window.webkit.messageHandlers.ordavin;
+  const fetchAsBefore = window.fetch;
+  let fetched = 0;
+  window.fetch = (resource, options) => {
+    if (String(resource).includes('/ordavin-reply/')) fetched++;
+    return fetchAsBefore(resource, options);
+  };
   (async () => {
     const lengths = [];
     for (let call = 0; call < 5; call++) {
       const text = await bridge.postMessage({ command: 'e2e_text', args: { length } });
       lengths.push(text.length);
     }
-    done(lengths);
-  })().catch((failure) => done(String(failure && failure.message)));
+    done({ lengths, fetched });
+  })().catch((failure) => done(String(failure && failure.message)))
+      .finally(() => { window.fetch = fetchAsBefore; });
 )";
 
-// Large text replies (the catalog is one) once crashed the program by the second of them.
+// Large text replies (the catalog is one) once crashed the program by the second of them. They
+// are fetched by the page rather than sent as script values; small ones are still values.
 TEST_F(ProgramTest, LargeTextRepliesComeThroughAgainAndAgain) {
   constexpr int ten_megabytes = 10 * 1024 * 1024;
-  const auto lengths = session->execute_async(five_texts, Json::array({ten_megabytes}));
-  ASSERT_TRUE(lengths.has_value()) << lengths.error();
-  EXPECT_EQ(*lengths, Json::array({ten_megabytes, ten_megabytes, ten_megabytes, ten_megabytes,
-                                   ten_megabytes}));
+  const auto large = session->execute_async(five_texts, Json::array({ten_megabytes}));
+  ASSERT_TRUE(large.has_value()) << large.error();
+  EXPECT_EQ(*large, Json({{"lengths", Json::array({ten_megabytes, ten_megabytes, ten_megabytes,
+                                                   ten_megabytes, ten_megabytes})},
+                          {"fetched", 5}}));
+  const auto small = session->execute_async(five_texts, Json::array({1000}));
+  ASSERT_TRUE(small.has_value()) << small.error();
+  EXPECT_EQ(*small,
+            Json({{"lengths", Json::array({1000, 1000, 1000, 1000, 1000})}, {"fetched", 0}}));
 }
 
 TEST_F(ProgramTest, ApiRequestReachesARealServerAndComesBack) {
