@@ -199,8 +199,7 @@ int main(int argc, char** argv) {
       fmt::print(
           "  in the next task, repeated texts made one string each {:.0f} ms, then search indexes "
           "{:.0f} ms; text to held lists with both {:.0f} ms, ratio {:.2f}\n",
-          sharing, indexes, lists + sharing + indexes,
-          (lists + sharing + indexes) / handoff_parse);
+          sharing, indexes, lists + sharing + indexes, (lists + sharing + indexes) / handoff_parse);
       fmt::print(
           "  the page's call to the text arriving: {:.0f} ms during start-up, {:.0f} ms in the "
           "settled page; call to held lists {:.0f} ms\n",
