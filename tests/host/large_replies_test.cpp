@@ -30,16 +30,15 @@ TEST(LargeReplies, ServesEachBodyOnceInTheFormItWasKept) {
   EXPECT_EQ(json.at("as"), "json");
   EXPECT_NE(path_of(text), path_of(json));
 
-  const auto served = replies.take(path_of(json), start + 1s);
-  ASSERT_TRUE(served.has_value());
-  EXPECT_EQ(served->bytes, R"({"items":[]})");
-  EXPECT_EQ(served->content_type, "application/json; charset=utf-8");
+  // A body not served compares as an empty one.
+  const ServedAsset served = replies.take(path_of(json), start + 1s).value_or(ServedAsset{});
+  EXPECT_EQ(served.bytes, R"({"items":[]})");
+  EXPECT_EQ(served.content_type, "application/json; charset=utf-8");
   EXPECT_FALSE(replies.take(path_of(json), start + 1s).has_value());
 
-  const auto served_text = replies.take(path_of(text), start + 1s);
-  ASSERT_TRUE(served_text.has_value());
-  EXPECT_EQ(served_text->bytes, "Учёт отходов");
-  EXPECT_EQ(served_text->content_type, "text/plain; charset=utf-8");
+  const ServedAsset served_text = replies.take(path_of(text), start + 1s).value_or(ServedAsset{});
+  EXPECT_EQ(served_text.bytes, "Учёт отходов");
+  EXPECT_EQ(served_text.content_type, "text/plain; charset=utf-8");
 }
 
 TEST(LargeReplies, ForgetsABodyNotFetchedWithinAMinute) {
@@ -64,14 +63,15 @@ TEST(LargeReplies, AnswersNothingForPathsThatNameNoKeptBody) {
 TEST(LargeReplies, MarkersCarryTheRunsKeyWhichTheFollowScriptChecks) {
   LargeReplies replies;
   LargeReplies other;
-  const Json marker = replies.keep("body", ReplyForm::text, start);
-  const auto key = marker.at("ordavinReplyKey").get<std::string>();
+  const auto key_of = [](LargeReplies& of) {
+    return of.keep("body", ReplyForm::text, start).at("ordavinReplyKey").get<std::string>();
+  };
+  const std::string key = key_of(replies);
   EXPECT_EQ(key.size(), 32U);
-  EXPECT_NE(key, other.keep("body", ReplyForm::text, start).at("ordavinReplyKey"));
+  EXPECT_EQ(key_of(replies), key);
+  EXPECT_NE(key_of(other), key);
   EXPECT_NE(replies.follow_script().find("'" + key + "'"), std::string::npos);
-  EXPECT_EQ(replies.follow_script().find(
-                other.keep("b", ReplyForm::text, start).at("ordavinReplyKey").get<std::string>()),
-            std::string::npos);
+  EXPECT_EQ(replies.follow_script().find(key_of(other)), std::string::npos);
 }
 
 }  // namespace
