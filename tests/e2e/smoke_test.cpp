@@ -145,6 +145,24 @@ TEST_F(ProgramTest, LargeTextRepliesComeThroughAgainAndAgain) {
             Json({{"lengths", Json::array({1000, 1000, 1000, 1000, 1000})}, {"fetched", 0}}));
 }
 
+// A large reply whose body cannot be fetched fails the command with the bridge's own words
+// rather than answering with the marker.
+TEST_F(ProgramTest, ALargeReplyThatCannotBeFetchedFailsTheCommand) {
+  const auto answer = session->execute_async(R"(
+    const done = arguments[0];
+    const fetchAsBefore = window.fetch;
+    window.fetch = (resource, options) => String(resource).includes('/ordavin-reply/')
+        ? Promise.resolve(new Response('', { status: 404 }))
+        : fetchAsBefore(resource, options);
+    window.webkit.messageHandlers.ordavin
+        .postMessage({ command: 'e2e_text', args: { length: 2 * 1024 * 1024 } })
+        .then((reply) => done({ reply: typeof reply }), (failure) => done({ failure: failure.message }))
+        .finally(() => { window.fetch = fetchAsBefore; });
+  )");
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, Json({{"failure", "Не удалось получить ответ программы"}}));
+}
+
 TEST_F(ProgramTest, ApiRequestReachesARealServerAndComesBack) {
   testing::HttpTestServer server([](const testing::RecordedRequest& request) {
     return testing::http_response(500, "Internal Server Error", "text/html",
